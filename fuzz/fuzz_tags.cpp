@@ -54,26 +54,49 @@ void open(TagMachine& m, const Element& e) {
 std::vector<Element> skeleton(int which) {
   std::vector<Element> path = {{"instance", {}}};
   switch (which % 8) {
-    case 0: path.push_back({"domains", {"nbDomains", "1"}});
-            path.push_back({"domain", {"name", "E", "nbValues", "1"}}); break;
-    case 1: path.push_back({"relations", {"nbRelations", "1"}});
-            path.push_back({"relation", {"name", "R", "arity", "2", "nbTuples", "3", "semantics", "conflicts"}}); break;
-    case 2: path.push_back({"relations", {"nbRelations", "1"}});
-            path.push_back({"relation", {"name", "R", "arity", "3", "nbTuples", "2", "semantics", "soft", "defaultCost", "4"}}); break;
-    case 3: path.push_back({"predicates", {"nbPredicates", "1"}});
-            path.push_back({"predicate", {"name", "P"}});
-            path.push_back({"parameters", {}}); break;
-    case 4: path.push_back({"predicates", {"nbPredicates", "1"}});
-            path.push_back({"predicate", {"name", "P"}});
-            path.push_back({"expression", {}});
-            path.push_back({"functional", {}}); break;
-    case 5: path.push_back({"constraints", {"nbConstraints", "1"}});
-            path.push_back({"constraint", {"name", "C", "arity", "2", "scope", "X Y", "reference", "global:weightedSum"}});
-            path.push_back({"parameters", {}}); break;
-    case 6: path.push_back({"constraints", {"nbConstraints", "1"}});
-            path.push_back({"constraint", {"name", "C", "arity", "2", "scope", "X Y", "reference", "global:cumulative"}});
-            path.push_back({"parameters", {}}); break;
-    default: path.push_back({"presentation", {"name", "p"}}); break;
+    case 0:
+      path.push_back({"domains", {"nbDomains", "1"}});
+      path.push_back({"domain", {"name", "E", "nbValues", "1"}});
+      break;
+    case 1:
+      path.push_back({"relations", {"nbRelations", "1"}});
+      path.push_back(
+          {"relation", {"name", "R", "arity", "2", "nbTuples", "3", "semantics", "conflicts"}});
+      break;
+    case 2:
+      path.push_back({"relations", {"nbRelations", "1"}});
+      path.push_back(
+          {"relation",
+           {"name", "R", "arity", "3", "nbTuples", "2", "semantics", "soft", "defaultCost", "4"}});
+      break;
+    case 3:
+      path.push_back({"predicates", {"nbPredicates", "1"}});
+      path.push_back({"predicate", {"name", "P"}});
+      path.push_back({"parameters", {}});
+      break;
+    case 4:
+      path.push_back({"predicates", {"nbPredicates", "1"}});
+      path.push_back({"predicate", {"name", "P"}});
+      path.push_back({"expression", {}});
+      path.push_back({"functional", {}});
+      break;
+    case 5:
+      path.push_back({"constraints", {"nbConstraints", "1"}});
+      path.push_back(
+          {"constraint",
+           {"name", "C", "arity", "2", "scope", "X Y", "reference", "global:weightedSum"}});
+      path.push_back({"parameters", {}});
+      break;
+    case 6:
+      path.push_back({"constraints", {"nbConstraints", "1"}});
+      path.push_back(
+          {"constraint",
+           {"name", "C", "arity", "2", "scope", "X Y", "reference", "global:cumulative"}});
+      path.push_back({"parameters", {}});
+      break;
+    default:
+      path.push_back({"presentation", {"name", "p"}});
+      break;
   }
   return path;
 }

@@ -39,9 +39,8 @@ Variable* CentralityWrtSetOfVars::selectVariableCentrality(std::vector<Variable*
   }
 
   std::vector<double> centrality(n, 0.0);
-  boost::brandes_betweenness_centrality(
-      g, boost::centrality_map(
-             boost::make_iterator_property_map(centrality.begin(), get(boost::vertex_index, g))));
+  boost::brandes_betweenness_centrality(g, boost::centrality_map(boost::make_iterator_property_map(
+                                               centrality.begin(), get(boost::vertex_index, g))));
 
   double best = -1;
   Variable* chosen = vecVar[0];

@@ -80,10 +80,18 @@ DdnnfCompiler::DdnnfCompiler(std::vector<Constraint*>& vecC, std::vector<Variabl
   cerr << "c Using universal detection: " << (useUniv ? 1 : 0) << endl;
   cerr << "c Selected heuristic: ";
   switch (kindOfHeuristic) {
-    case 1: cerr << "DOM/WDEG"; break;
-    case 2: cerr << "CENTRALITY"; break;
-    case 3: cerr << "CENTRALITY + DOM/WDEG"; break;
-    default: cerr << "Error"; break;
+    case 1:
+      cerr << "DOM/WDEG";
+      break;
+    case 2:
+      cerr << "CENTRALITY";
+      break;
+    case 3:
+      cerr << "CENTRALITY + DOM/WDEG";
+      break;
+    default:
+      cerr << "Error";
+      break;
   }
   cerr << endl;
 }
@@ -164,7 +172,8 @@ void DdnnfCompiler::showFinal(int) {
   r.add("c Number of true nodes: %d\n", nbTrueNodes);
   r.add("c Number of false nodes: %d\n", nbFalseNodes);
   uint64_t mem = infoSys->memUsed();
-  if (mem != 0) r.add("c # Memory used           : %llu%s\n", (unsigned long long)(mem / 1048576), "Mb");
+  if (mem != 0)
+    r.add("c # Memory used           : %llu%s\n", (unsigned long long)(mem / 1048576), "Mb");
   r.writeTo(2);
   r.add("d ASSIGNMENTS %d\n", cspAC->nbDecision);
   r.add("d CHECKS %llu\n", (unsigned long long)Constraint::nbChecks);
@@ -181,14 +190,15 @@ void DdnnfCompiler::progress(int n) {
   if (n % 262144 == 0)
     fprintf(stderr,
             "c | %7s | %8s | %12s | %10s | %10s | %10s | %10s | %10s | %10s | %10s | %6s |\n",
-            "time", "#run", "#conflicts", "#v nodes", "#T nodes", "#F nodes", "#& nodes", "universal",
-            "#pos hits", "#neg hits", "mem(MB)");
+            "time", "#run", "#conflicts", "#v nodes", "#T nodes", "#F nodes", "#& nodes",
+            "universal", "#pos hits", "#neg hits", "mem(MB)");
   if (n != 0 && n % 8192 == 0)
-    fprintf(stderr,
-            "c | %7.2lf | %8d | %12lu | %10d | %10d | %10d | %10d | %10d | %10d | %10d | %4.0lf Mb |\n",
-            tpsElapsed(), n, (unsigned long)nbTotalConflicts, nbOrNodes, nbTrueNodes, nbFalseNodes,
-            nbAndNodes, nbUniversalDetected, nbPosCacheHit, nbNegCacheHit,
-            (double)infoSys->memUsed() / 1048576.0);
+    fprintf(
+        stderr,
+        "c | %7.2lf | %8d | %12lu | %10d | %10d | %10d | %10d | %10d | %10d | %10d | %4.0lf Mb |\n",
+        tpsElapsed(), n, (unsigned long)nbTotalConflicts, nbOrNodes, nbTrueNodes, nbFalseNodes,
+        nbAndNodes, nbUniversalDetected, nbPosCacheHit, nbNegCacheHit,
+        (double)infoSys->memUsed() / 1048576.0);
 }
 
 Variable* DdnnfCompiler::pickVariable() { return pickDomWdeg(*vecPickVar); }

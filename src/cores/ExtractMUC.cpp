@@ -133,9 +133,10 @@ void ExtractMUC::setOption(char** opts, int nb) {
     } else if (is("-lsmr")) {
       if (i + 1 >= nb) optionError("error: the option -lsmr needs a metaheuristic name");
       const char* method = opts[++i];
-      ModelRotation* m = makeLocalSearchModelRotation(vecCont, vecVar, maxArity, maxDom, method,
-                                                      dbSelector, 3);
-      if (!m) optionError("error: the option -lsmr needs local search, which is not part of this build");
+      ModelRotation* m =
+          makeLocalSearchModelRotation(vecCont, vecVar, maxArity, maxDom, method, dbSelector, 3);
+      if (!m)
+        optionError("error: the option -lsmr needs local search, which is not part of this build");
       retire(mr);
       mr = m;
       optMR = LS;
@@ -155,7 +156,7 @@ void ExtractMUC::retire(ModelRotation* m) {
 
 void ExtractMUC::showAllOptionUsed() {
   static const char* const mrName[] = {"NO", "RECURSIVE", "LS"};
-  static const char* const pickName[] = {"static",       "dynamic",   "static + dom",
+  static const char* const pickName[] = {"static",        "dynamic",  "static + dom",
                                          "dynamic + dom", "dynamic+", "dynamic+ + dom"};
   static const char* const structName[] = {"", "stack", "queue", "double queue"};
   cout << "c --------------------------------------------------------------" << endl;
@@ -175,7 +176,10 @@ void ExtractMUC::showAllOptionUsed() {
       break;
   }
   cout << "c Preproc: "
-       << (methodPreproc == 2 ? "wcore" : methodPreproc == 3 ? "wcore+" : "not used") << endl;
+       << (methodPreproc == 2   ? "wcore"
+           : methodPreproc == 3 ? "wcore+"
+                                : "not used")
+       << endl;
   cout << "c Score function: " << pickName[optPickCons] << endl;
   if (structurePropagate >= 1 && structurePropagate <= 3)
     cout << "c Data structure to propagate: " << structName[structurePropagate] << endl;
@@ -472,8 +476,8 @@ void ExtractMUC::xplainApproach(vector<Constraint*> tryToRemove, bool verb) {
 
 void ExtractMUC::showHeader() {
   printf("c  -------------------------------------------------------------------------------\n");
-  printf("c | %7s %7s %7s | %7s %7s %7s %7s | %7s | %7s |\n", "run", "time", "#call", "in muc", "MAC",
-         "MR", "PU", "removed", "stay");
+  printf("c | %7s %7s %7s | %7s %7s %7s %7s | %7s | %7s |\n", "run", "time", "#call", "in muc",
+         "MAC", "MR", "PU", "removed", "stay");
   printf("c  -------------------------------------------------------------------------------\n");
 }
 

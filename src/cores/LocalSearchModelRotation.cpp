@@ -19,8 +19,8 @@ LocalSearchModelRotation::LocalSearchModelRotation(std::vector<Constraint*>& c,
       maxSizeSelector(maxSizeSel),
       metaheuristic(nullptr),
       dbSelector(db) {
-  metaheuristic = Metaheuristic::createOrExit(method, lsTools, (maxA > 0 ? maxA : 1) * (maxDom > 0 ? maxDom : 1),
-                                              "Unknown Metaheuristic");
+  metaheuristic = Metaheuristic::createOrExit(
+      method, lsTools, (maxA > 0 ? maxA : 1) * (maxDom > 0 ? maxDom : 1), "Unknown Metaheuristic");
   lsTools->initScoreRL();
   cout << "c initLs: " << initLS << endl;
   cout << "c bumpLs: " << bumpLS << endl;

@@ -142,7 +142,8 @@ void MyCallback::interpretationToFalsifiedConstraints(int argc, char** argv) {
     const vector<int>& dom = v->getDomain()->getVector();
     int x = values[v->getId()];
     if (find(dom.begin(), dom.end(), x) == dom.end())
-      usageError("value " + to_string(x) + " of variable " + v->getName() + " is not in its domain");
+      usageError("value " + to_string(x) + " of variable " + v->getName() +
+                 " is not in its domain");
   }
 
   cout << "v ";
@@ -194,7 +195,8 @@ Solver* MyCallback::createSolver(int seed, int argc, char** argv) {
     return m;
   }
   if (is("-restoreMUC")) return new RestoreCoherenceMUC(vecCont, vecVar, maxArity, maxDomain);
-  if (is("-restoreLS")) return new RestoreCoherenceLS(vecCont, vecVar, maxArity, maxDomain, "-rnovelty");
+  if (is("-restoreLS"))
+    return new RestoreCoherenceLS(vecCont, vecVar, maxArity, maxDomain, "-rnovelty");
   if (is("-coMSSConstructive"))
     return new CoMSSConstructive(vecCont, vecVar, maxArity, maxDomain, "-rnovelty");
   if (is("-coMSSDestructive"))
@@ -229,7 +231,9 @@ Solver* MyCallback::createSolver(int seed, int argc, char** argv) {
   if (is("-generateConstraint")) {
     long n, rT, rF;
     if (argc < 5 || !readInt(argv[2], n) || !readInt(argv[3], rT) || !readInt(argv[4], rF))
-      usageError("-generateConstraint needs three integers: the number of variables, of satisfiable and of unsatisfiable tuples");
+      usageError(
+          "-generateConstraint needs three integers: the number of variables, of satisfiable and "
+          "of unsatisfiable tuples");
     if (n < 0 || n > (long)vecVar.size())
       usageError("-generateConstraint: " + to_string(n) + " variables asked, the network has " +
                  to_string(vecVar.size()));

@@ -71,9 +71,7 @@ void MyCallback::addDomainValue(int first, int last) {
   firstDomainValue = false;
 }
 
-void MyCallback::endDomain() {
-  maxDomain = max(maxDomain, currentDomain->getSize());
-}
+void MyCallback::endDomain() { maxDomain = max(maxDomain, currentDomain->getSize()); }
 
 void MyCallback::endDomainsSection() {}
 
@@ -249,10 +247,14 @@ void MyCallback::beginConstraint(const string& name, int, int arity, const strin
     case CSPXMLParser::RelationType: {
       Relation* rel = mapRel[reference];
       if (rel->getType() == 2) {
-        if (n != 2) throw builderError("constraint " + name + " does not match the arity of relation " + reference);
+        if (n != 2)
+          throw builderError("constraint " + name + " does not match the arity of relation " +
+                             reference);
         vecCont.push_back(new ConstraintExtBin(name, scope, rel, arity, id));
       } else if (RelationExtNDec* dec = dynamic_cast<RelationExtNDec*>(rel)) {
-        if (n != dec->arity) throw builderError("constraint " + name + " does not match the arity of relation " + reference);
+        if (n != dec->arity)
+          throw builderError("constraint " + name + " does not match the arity of relation " +
+                             reference);
         Domain* d = tupleIndexDomain(reference, dec->getNbTuples());
         Variable* hidden = new Variable(name, d, ++maxIdVar);
         mapVar[name] = hidden;
@@ -264,7 +266,9 @@ void MyCallback::beginConstraint(const string& name, int, int arity, const strin
         maxArity = max(maxArity, 2);
       } else {
         RelationExtN* r = dynamic_cast<RelationExtN*>(rel);
-        if (!r || n != r->arity) throw builderError("constraint " + name + " does not match the arity of relation " + reference);
+        if (!r || n != r->arity)
+          throw builderError("constraint " + name + " does not match the arity of relation " +
+                             reference);
         vecCont.push_back(new ConstraintExtN(name, scope, rel, arity, id));
       }
       break;
@@ -358,57 +362,81 @@ void MyCallback::constraintParameters(const ASTList& args) {
 
   if (constraintReference == "global:weightedsum") {
     if (args.nbArg() != 3 || !args.getArg(0).isList())
-      throw builderError("constraint " + c->getName() + ": weighted sum parameters must be a list of terms, an operator and a right-hand side");
+      throw builderError(
+          "constraint " + c->getName() +
+          ": weighted sum parameters must be a list of terms, an operator and a right-hand side");
     const AST& terms = args.getArg(0);
     vector<int> coefs;
     vector<Variable*> vars;
     for (int i = 0; i < terms.nbArg(); i++) {
       const AST& d = terms.getArg(i);
-      if (!d.isDict()) throw builderError("constraint " + c->getName() + ": a weighted sum term must be a dictionary");
+      if (!d.isDict())
+        throw builderError("constraint " + c->getName() +
+                           ": a weighted sum term must be a dictionary");
       const AST& coef = d["coef"];
       const AST& var = d["var"];
       if (!coef.isInteger() || !var.isVar())
-        throw builderError("constraint " + c->getName() + ": a weighted sum term needs an integer coef and a variable var");
+        throw builderError("constraint " + c->getName() +
+                           ": a weighted sum term needs an integer coef and a variable var");
       auto it = mapVar.find(var.getVarName());
       if (it == mapVar.end() || scopePosition(c, it->second) < 0)
-        throw builderError("variable " + var.getVarName() + " of the sum of constraint " + c->getName() + " is not in its scope");
+        throw builderError("variable " + var.getVarName() + " of the sum of constraint " +
+                           c->getName() + " is not in its scope");
       coefs.push_back(coef.getInteger());
       vars.push_back(it->second);
     }
     int op = 0;
     switch (args.getArg(1).getType()) {
-      case CSPXMLParser::SYMB_EQ: op = 5; break;
-      case CSPXMLParser::SYMB_NE: op = 6; break;
-      case CSPXMLParser::SYMB_GE: op = 3; break;
-      case CSPXMLParser::SYMB_GT: op = 4; break;
-      case CSPXMLParser::SYMB_LE: op = 1; break;
-      case CSPXMLParser::SYMB_LT: op = 2; break;
-      default: op = 0;
+      case CSPXMLParser::SYMB_EQ:
+        op = 5;
+        break;
+      case CSPXMLParser::SYMB_NE:
+        op = 6;
+        break;
+      case CSPXMLParser::SYMB_GE:
+        op = 3;
+        break;
+      case CSPXMLParser::SYMB_GT:
+        op = 4;
+        break;
+      case CSPXMLParser::SYMB_LE:
+        op = 1;
+        break;
+      case CSPXMLParser::SYMB_LT:
+        op = 2;
+        break;
+      default:
+        op = 0;
     }
     const AST& rhs = args.getArg(2);
     int lPart = 0;
     if (rhs.isVar()) {
       auto it = mapVar.find(rhs.getVarName());
       if (it == mapVar.end() || scopePosition(c, it->second) < 0)
-        throw builderError("variable " + rhs.getVarName() + " of the sum of constraint " + c->getName() + " is not in its scope");
+        throw builderError("variable " + rhs.getVarName() + " of the sum of constraint " +
+                           c->getName() + " is not in its scope");
       coefs.push_back(-1);
       vars.push_back(it->second);
     } else if (rhs.isInteger()) {
       lPart = rhs.getInteger();
     } else {
-      throw builderError("constraint " + c->getName() + ": the right-hand side of a weighted sum must be an integer or a variable");
+      throw builderError(
+          "constraint " + c->getName() +
+          ": the right-hand side of a weighted sum must be an integer or a variable");
     }
     // Every scope variable must take part in the sum.
     for (int i = 0; i < c->arity; i++)
       if (find(vars.begin(), vars.end(), c->scope[i]) == vars.end())
-        throw builderError("variable " + c->scope[i]->getName() + " of the scope of constraint " + c->getName() + " is not in its sum");
+        throw builderError("variable " + c->scope[i]->getName() + " of the scope of constraint " +
+                           c->getName() + " is not in its sum");
     static_cast<WeightedSum*>(c)->initWeightedSum(coefs, vars, op, lPart);
     return;
   }
 
   if (constraintReference == "global:element") {
     if (args.nbArg() != 3 || !args.getArg(1).isList())
-      throw builderError("constraint " + c->getName() + ": element parameters must be an index, a list and a value");
+      throw builderError("constraint " + c->getName() +
+                         ": element parameters must be an index, a list and a value");
     const AST& list = args.getArg(1);
     int n = list.nbArg();
     int nbE = n + 2;
@@ -419,14 +447,16 @@ void MyCallback::constraintParameters(const ASTList& args) {
       if (a.isVar()) {
         auto it = mapVar.find(a.getVarName());
         if (it == mapVar.end() || scopePosition(c, it->second) < 0)
-          throw builderError("variable " + a.getVarName() + " of constraint " + c->getName() + " is not in its scope");
+          throw builderError("variable " + a.getVarName() + " of constraint " + c->getName() +
+                             " is not in its scope");
         isV[k] = true;
         entries[k].var = it->second;
       } else if (a.isInteger()) {
         isV[k] = false;
         entries[k].val = a.getInteger();
       } else {
-        throw builderError("constraint " + c->getName() + ": element entries must be integers or variables");
+        throw builderError("constraint " + c->getName() +
+                           ": element entries must be integers or variables");
       }
     }
     static_cast<Element*>(c)->initElement(nbE, isV, entries);

@@ -50,8 +50,7 @@ class MyCallback : public CSPXMLParser::CSPParserCallback {
 
   void beginPredicatesSection(int nbPredicates) override;
   void beginPredicate(const std::string& name, int idPred) override;
-  void addFormalParameter(int pos, const std::string& name,
-                          const std::string& type) override;
+  void addFormalParameter(int pos, const std::string& name, const std::string& type) override;
   void predicateExpression(CSPXMLParser::AST* tree) override;
   void predicateExpression(const std::string& expr) override;
   void endPredicate() override;
@@ -59,8 +58,7 @@ class MyCallback : public CSPXMLParser::CSPParserCallback {
 
   void beginConstraintsSection(int nbConstraints) override;
   void beginConstraint(const std::string& name, int idConstr, int arity,
-                       const std::string& reference,
-                       CSPXMLParser::CSPDefinitionType type, int id,
+                       const std::string& reference, CSPXMLParser::CSPDefinitionType type, int id,
                        const CSPXMLParser::ASTList& scope) override;
   void constraintParameters(const CSPXMLParser::ASTList& args) override;
   void endConstraint() override;

@@ -35,8 +35,12 @@ namespace {
 
 // Modes that compare constraint sets keep every intension constraint apart.
 bool disablesMerge(const char* arg) {
-  static const char* const names[] = {"-muc",        "-preemptedMin", "-preemptedTal",
-                                      "-restoreMUC", "-restoreLS",    "-coMSSApp",
+  static const char* const names[] = {"-muc",
+                                      "-preemptedMin",
+                                      "-preemptedTal",
+                                      "-restoreMUC",
+                                      "-restoreLS",
+                                      "-coMSSApp",
                                       "-interpretationToFalsifiedConstraints"};
   for (const char* n : names)
     if (!strcmp(arg, n)) return true;

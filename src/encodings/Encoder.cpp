@@ -91,8 +91,7 @@ void Encoder::showFinal(int) {
 // Literal tables
 
 static void finishValue(std::vector<uint32_t>& off, std::vector<int>& lits,
-                        std::vector<uint32_t>& toff, std::string& neg,
-                        const std::vector<int>& l) {
+                        std::vector<uint32_t>& toff, std::string& neg, const std::vector<int>& l) {
   for (int x : l) {
     lits.push_back(x);
     appendLiteral(neg, -x);
@@ -108,7 +107,8 @@ void Encoder::buildTables(const std::vector<VariableEncoding*>& encs) {
     int n = vecVar[i]->initSize;
     t.off.push_back(0);
     t.toff.push_back(0);
-    for (int k = 0; k < n; k++) finishValue(t.off, t.lits, t.toff, t.neg, encs[i]->literalsOfProp(k));
+    for (int k = 0; k < n; k++)
+      finishValue(t.off, t.lits, t.toff, t.neg, encs[i]->literalsOfProp(k));
   }
 }
 

@@ -58,7 +58,7 @@ class Encoder : public Solver {
   // the negated list ("-a -b "), so that a conflict clause is a series of
   // block copies.
   struct VarLits {
-    std::vector<uint32_t> off;   // initSize + 1 offsets into lits
+    std::vector<uint32_t> off;  // initSize + 1 offsets into lits
     std::vector<int> lits;
     std::vector<uint32_t> toff;  // initSize + 1 offsets into neg
     std::string neg;

@@ -64,7 +64,8 @@ Variable* CompleteWithSlsPrepros::pickVariable() {
 int CompleteWithSlsPrepros::completeSearch() {
   std::string dashes(54, '-');
   fprintf(stderr, "c %s\n", dashes.c_str());
-  fprintf(stderr, "c | %6s | %7s | %8s | %10s |%8s |\n", "numtry", "numConf", "nbDec", "nbChecks", "time");
+  fprintf(stderr, "c | %6s | %7s | %8s | %10s |%8s |\n", "numtry", "numConf", "nbDec", "nbChecks",
+          "time");
   fprintf(stderr, "c %s\n", dashes.c_str());
 
   LocalConsistancyAC* ac = cspAC;

@@ -9,11 +9,11 @@
 // a complete MAC search with restarts on the same engine.
 class CompleteWithSlsPrepros : public SolverRL {
  public:
-  bool useValue;   // stored only
-  int timeLimit;   // processor second at which the local search ends
+  bool useValue;  // stored only
+  int timeLimit;  // processor second at which the local search ends
 
-  CompleteWithSlsPrepros(std::vector<Constraint*> c, std::vector<Variable*> v, int ma, int md, int sr,
-                         int t, std::string meth, bool uv);
+  CompleteWithSlsPrepros(std::vector<Constraint*> c, std::vector<Variable*> v, int ma, int md,
+                         int sr, int t, std::string meth, bool uv);
 
   // 1 (solution: the current values) or 2 (unsatisfiable).
   int search(bool verb) override;

@@ -42,7 +42,8 @@ HybridSolver::HybridSolver(std::vector<Constraint*> c, std::vector<Variable*> v,
   vecVar = v;
   infoSys = new InfoSystem();
   lsTools = new LocalSearchTools(vecCont, vecVar, maxA);
-  metaheuristic = Metaheuristic::createOrExit(method, lsTools, maxA * maxD, "Métaheuristique inconnu");
+  metaheuristic =
+      Metaheuristic::createOrExit(method, lsTools, maxA * maxD, "Métaheuristique inconnu");
   stack.reserve(vecVar.size() + 1);
 }
 
@@ -58,17 +59,20 @@ void HybridSolver::print_statistics_header() {
   cerr << "c Metaheuristic : " << method << endl;
   cerr << "c \nc seed = " << seed << "\t#vars = " << vecVar.size() << "\t#cont = " << vecCont.size()
        << endl;
-  cerr << "c max domain = " << maxDom << "\t" << "max arity = " << maxArity << endl;
+  cerr << "c max domain = " << maxDom << "\t"
+       << "max arity = " << maxArity << endl;
   cerr << "c " << endl;
   fprintf(stderr, "c %s\n", dashes.c_str());
-  fprintf(stderr, "c | %6s | %7s | %8s | %7s | %7s | %7s | --- | %7s | %8s | %10s |%8s | \n", "numtry",
-          "numflip", "boundary", "alea", "maxSat", "switch/s", "numConf", "nbDec", "nbChecks", "time");
+  fprintf(stderr, "c | %6s | %7s | %8s | %7s | %7s | %7s | --- | %7s | %8s | %10s |%8s | \n",
+          "numtry", "numflip", "boundary", "alea", "maxSat", "switch/s", "numConf", "nbDec",
+          "nbChecks", "time");
   fprintf(stderr, "c %s\n", dashes.c_str());
 }
 
 void HybridSolver::printLine() {
   double t = tpsElapsed();
-  fprintf(stderr, "c | %6d | %7d | %8d | %7d | %7d | %8.1lf | --- | %7d | %8d | %10lld | %7.1lf |\n", run,
+  fprintf(stderr,
+          "c | %6d | %7d | %8d | %7d | %7d | %8.1lf | --- | %7d | %8d | %10lld | %7.1lf |\n", run,
           lsTools->nbFlipsPerform, lsTools->nbVarBoundaries, metaheuristic->getNbAleaTry(),
           lsTools->maxSatTmp, t > 0 ? numflip / t : 0.0, conflict, cspAC->nbDecision,
           (long long)Constraint::nbChecks, t);
@@ -127,7 +131,8 @@ int HybridSolver::search(bool) {
     coupleFlip m = metaheuristic->nextChoice();
     if (metaheuristic->getBestDiff() < 1) {
       ls->updateScoreRL();
-      if (ls->increaseVariableBoundary() && cspAC->decisionLevel == 0) addCredit(bumpFindEdgeVariable);
+      if (ls->increaseVariableBoundary() && cspAC->decisionLevel == 0)
+        addCredit(bumpFindEdgeVariable);
       addCredit(-1);
       if (lastNumFlipRestart < 0) {
         int r = enginePhase();
@@ -351,7 +356,8 @@ void HybridSolver::showFinal(int res) {
   cerr << "c # temps = " << t << endl;
   cerr << "c # nombre de switch effectué : " << lsTools->nbFlipsPerform << endl;
   cerr << "c # restart RL : " << numtry << endl;
-  cerr << "c # nombre de switch par seconde = " << lsTools->nbFlipsPerform / t << " switch/s" << endl;
+  cerr << "c # nombre de switch par seconde = " << lsTools->nbFlipsPerform / t << " switch/s"
+       << endl;
   cerr << "c # boundaries augmentation : " << lsTools->nbBoundaries << endl;
   uint64_t mem = infoSys->memUsed();
   if (mem != 0) cerr << "c # Memory used           : " << mem / 1048576 << "Mb" << endl;

@@ -25,12 +25,12 @@ class HybridSolver : public Solver {
   std::string method;
   LocalSearchTools* lsTools;
   Metaheuristic* metaheuristic;
-  int nbFlipBeforeRestartRL;          // flips left before the next local-search restart
-  std::vector<Variable*> stack;       // variables fixed or decided in the engine
-  int conflict;                       // conflicts since the last engine restart
-  int born;                           // conflict limit of the engine run
-  int run;                            // engine run, from 1
-  int lastNumFlipRestart;             // stagnation credit
+  int nbFlipBeforeRestartRL;     // flips left before the next local-search restart
+  std::vector<Variable*> stack;  // variables fixed or decided in the engine
+  int conflict;                  // conflicts since the last engine restart
+  int born;                      // conflict limit of the engine run
+  int run;                       // engine run, from 1
+  int lastNumFlipRestart;        // stagnation credit
   int initNumFlip;
   int boundLev;
   bool boundariePropagate, boundary;

@@ -167,7 +167,8 @@ void LocalSearchTools::flipUpdateDiff(Variable* v, InfoValueVar* infoTmp) {
       makeTrue(c);
     // A current value outside its domain is not re-tested by switched: its
     // bit is the constraint's status, which just changed.
-    for (int k = 0; k < c->arity; k++) c->tabBit[k].set(c->scope[k]->infoCurrent->header.prop, bNew);
+    for (int k = 0; k < c->arity; k++)
+      c->tabBit[k].set(c->scope[k]->infoCurrent->header.prop, bNew);
   }
 }
 

@@ -14,12 +14,12 @@
 // constraints' bit tables).
 class LocalSearchTools {
  public:
-  Constraint** falseCont;   // falsified constraints, unordered
+  Constraint** falseCont;  // falsified constraints, unordered
   int numFalse;
-  int maxSat;               // lowest cost since construction
-  int maxSatTmp;            // lowest cost since the last initDiff
-  int currentMaxSat;        // cost of the current interpretation
-  int* tuple;               // scratch tuple
+  int maxSat;         // lowest cost since construction
+  int maxSatTmp;      // lowest cost since the last initDiff
+  int currentMaxSat;  // cost of the current interpretation
+  int* tuple;         // scratch tuple
   std::vector<Constraint*> vecCont;
   std::vector<Variable*> vecVar;
   int nbFlipsPerform;
@@ -82,10 +82,10 @@ class LocalSearchTools {
   int getNbVarBoundaries() const { return nbVarBoundaries; }
 
  private:
-  int capFalse;                           // slots of falseCont
-  int capTuple;                           // slots of tuple
-  std::vector<InfoValueVar*> scratchVals; // initUpdateDiff
-  std::vector<Variable*> scratchVars;     // reinitCompleteInterpretation
+  int capFalse;                            // slots of falseCont
+  int capTuple;                            // slots of tuple
+  std::vector<InfoValueVar*> scratchVals;  // initUpdateDiff
+  std::vector<Variable*> scratchVars;      // reinitCompleteInterpretation
 
   void prepareConstraint(Constraint* c);
   void ensureCapacity();

@@ -7,7 +7,11 @@
 #include "network/TableauBit.h"
 
 Metaheuristic::Metaheuristic(LocalSearchTools* ls, int nbMoves)
-    : bestDiff(0), lsTools(ls), nbAleaTry(0), tabTmp(nullptr), sizeTabTmp(nbMoves > 2 ? nbMoves : 2) {
+    : bestDiff(0),
+      lsTools(ls),
+      nbAleaTry(0),
+      tabTmp(nullptr),
+      sizeTabTmp(nbMoves > 2 ? nbMoves : 2) {
   tabTmp = new coupleFlip[sizeTabTmp];
   for (int i = 0; i < sizeTabTmp; i++) tabTmp[i] = coupleFlip{nullptr, nullptr};
 }
@@ -32,8 +36,8 @@ Metaheuristic* Metaheuristic::create(const std::string& name, LocalSearchTools* 
   return nullptr;
 }
 
-Metaheuristic* Metaheuristic::createOrExit(const std::string& name, LocalSearchTools* ls, int nbMoves,
-                                           const char* message) {
+Metaheuristic* Metaheuristic::createOrExit(const std::string& name, LocalSearchTools* ls,
+                                           int nbMoves, const char* message) {
   Metaheuristic* m = create(name, ls, nbMoves);
   if (!m) {
     std::cout.flush();

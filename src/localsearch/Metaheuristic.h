@@ -16,10 +16,10 @@ struct coupleFlip {
 // back on the shared random walk.
 class Metaheuristic {
  public:
-  int bestDiff;               // gain of the last chosen move; -1 after a random walk
+  int bestDiff;  // gain of the last chosen move; -1 after a random walk
   LocalSearchTools* lsTools;
-  int nbAleaTry;              // random walks taken
-  coupleFlip* tabTmp;         // equally good moves; slots 0 and 1: best and second (Novelty)
+  int nbAleaTry;       // random walks taken
+  coupleFlip* tabTmp;  // equally good moves; slots 0 and 1: best and second (Novelty)
   int sizeTabTmp;
 
   // Gain below any real one: every best-gain scan starts from it.
@@ -109,9 +109,9 @@ class NoveltyBase : public Metaheuristic {
 
  protected:
   struct Scan {
-    bool walk;                 // the periodic random walk was taken (result in tabTmp[0])
-    InfoValueVar* best;        // tabTmp[0] when set
-    InfoValueVar* second;      // tabTmp[1] when set
+    bool walk;             // the periodic random walk was taken (result in tabTmp[0])
+    InfoValueVar* best;    // tabTmp[0] when set
+    InfoValueVar* second;  // tabTmp[1] when set
     InfoValueVar* youngest;
     int secondGain;
     int bestFlag, secondFlag;  // whether c stays falsified by the move

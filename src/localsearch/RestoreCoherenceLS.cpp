@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <iostream>
 
-RestoreCoherenceLS::RestoreCoherenceLS(std::vector<Constraint*> c, std::vector<Variable*> v, int maxA,
-                                       int maxD, std::string lsMethod)
+RestoreCoherenceLS::RestoreCoherenceLS(std::vector<Constraint*> c, std::vector<Variable*> v,
+                                       int maxA, int maxD, std::string lsMethod)
     : SolverWithLS(c, v, maxA, maxD, lsMethod), unsatProven(false) {
   s = new CompleteSolver(c, v, maxA, maxD);
   cspAC = s->getLocalConsistancyAC();

@@ -28,7 +28,8 @@ SolverRL::SolverRL(std::vector<Constraint*> c, std::vector<Variable*> v, int max
   vecVar = v;
   infoSys = new InfoSystem();
   lsTools = new LocalSearchTools(vecCont, vecVar, maxA);
-  metaheuristic = Metaheuristic::createOrExit(method, lsTools, maxA * maxD, "Métaheuristique inconnu");
+  metaheuristic =
+      Metaheuristic::createOrExit(method, lsTools, maxA * maxD, "Métaheuristique inconnu");
 }
 
 void SolverRL::print_statistics_header() {
@@ -42,18 +43,20 @@ void SolverRL::print_statistics_header() {
   cerr << "c Metaheuristic : " << method << endl;
   cerr << "c \nc seed = " << seed << "\t#vars = " << vecVar.size() << "\t#cont = " << vecCont.size()
        << endl;
-  cerr << "c max domain = " << maxDom << "\t" << "max arity = " << maxArity << endl;
+  cerr << "c max domain = " << maxDom << "\t"
+       << "max arity = " << maxArity << endl;
   cerr << "c " << endl;
   cerr << "c " << std::string(72, '-') << endl;
-  fprintf(stderr, "c | %6s | %7s | %8s | %7s | %7s | %7s |%8s |\n", "numtry", "numflip", "nullFlip", "alea",
-          "maxSat", "switch/s", "time");
+  fprintf(stderr, "c | %6s | %7s | %8s | %7s | %7s | %7s |%8s |\n", "numtry", "numflip", "nullFlip",
+          "alea", "maxSat", "switch/s", "time");
   fprintf(stderr, "c %s\n", std::string(72, '-').c_str());
 }
 
 void SolverRL::showInter() {
   double lap = infoSys->elapsed_seconds();
-  fprintf(stderr, "c | %6d | %7d | %8d | %7d | %7d | %8.1lf | %7.1lf |\n", numtry, numflip, nullFlip,
-          metaheuristic->getNbAleaTry(), lsTools->maxSatTmp, lap > 0 ? numflip / lap : 0.0, lap);
+  fprintf(stderr, "c | %6d | %7d | %8d | %7d | %7d | %8.1lf | %7.1lf |\n", numtry, numflip,
+          nullFlip, metaheuristic->getNbAleaTry(), lsTools->maxSatTmp,
+          lap > 0 ? numflip / lap : 0.0, lap);
 }
 
 void SolverRL::startTry() {
@@ -100,7 +103,8 @@ void SolverRL::showFinal(int res) {
   cerr << "c " << endl;
   cerr << "c # temps = " << t << endl;
   cout << "c # nombre de switch effectué : " << lsTools->nbFlipsPerform << endl;
-  cerr << "c # nombre de switch par seconde = " << lsTools->nbFlipsPerform / t << " switch/s" << endl;
+  cerr << "c # nombre de switch par seconde = " << lsTools->nbFlipsPerform / t << " switch/s"
+       << endl;
   uint64_t mem = infoSys->memUsed();
   if (mem != 0) cerr << "c # Memory used           : " << mem / 1048576 << "Mb" << endl;
   cout << "d ASSIGNMENTS " << (cspAC ? cspAC->nbDecision : 0) << endl;

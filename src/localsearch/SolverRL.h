@@ -17,8 +17,8 @@ class SolverRL : public Solver {
   int nullFlip;
   int nbAleaFinal;
   int seed;
-  int numflip;      // flips of the current try
-  int numtry;       // current try, from 1
+  int numflip;  // flips of the current try
+  int numtry;   // current try, from 1
   std::string method;
   LocalSearchTools* lsTools;
   Metaheuristic* metaheuristic;

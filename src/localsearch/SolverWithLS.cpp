@@ -17,7 +17,8 @@ SolverWithLS::SolverWithLS(std::vector<Constraint*> c, std::vector<Variable*> v,
   infoSys = new InfoSystem();
   srandom(0);
   lsTools = new LocalSearchTools(vecCont, vecVar, maxA);
-  metaheuristic = Metaheuristic::createOrExit(methodLS, lsTools, maxA * maxD, "Unknown Metaheuristic");
+  metaheuristic =
+      Metaheuristic::createOrExit(methodLS, lsTools, maxA * maxD, "Unknown Metaheuristic");
   lsTools->initScoreRL();
 }
 

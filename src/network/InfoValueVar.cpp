@@ -4,9 +4,8 @@
 
 int InfoValueVar::currentProp = 1;
 
-void InfoValueVar::aff() const
-{
-    std::cout << "value = " << dom << " prop = " << header.prop << " glbProp = " << header.glbProp
-              << " posInVar = " << header.posInVar << " diff = " << diff << " changed = " << header.changed
-              << "\n";
+void InfoValueVar::aff() const {
+  std::cout << "value = " << dom << " prop = " << header.prop << " glbProp = " << header.glbProp
+            << " posInVar = " << header.posInVar << " diff = " << diff
+            << " changed = " << header.changed << "\n";
 }

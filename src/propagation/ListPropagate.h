@@ -98,9 +98,7 @@ class ListPropagateDoubleQueue : public ListPropagate {
  public:
   explicit ListPropagateDoubleQueue(int size);
   ~ListPropagateDoubleQueue() override;
-  bool isEmpty() override {
-    return headActive == tailActive && headUnactive == tailUnactive;
-  }
+  bool isEmpty() override { return headActive == tailActive && headUnactive == tailUnactive; }
   Couple& pop() override;
   void push(Constraint* c, Variable* v, int position) override;
   void clean() override { headActive = tailActive = headUnactive = tailUnactive = 0; }

@@ -114,9 +114,7 @@ bool LocalConsistancyAC::propagateDiffT(L* lp) {
   return false;
 }
 
-bool LocalConsistancyAC::propagate() {
-  return queue ? propagateT(queue) : propagateT(lPropagate);
-}
+bool LocalConsistancyAC::propagate() { return queue ? propagateT(queue) : propagateT(lPropagate); }
 
 bool LocalConsistancyAC::propagateDiff() {
   return queue ? propagateDiffT(queue) : propagateDiffT(lPropagate);
@@ -152,7 +150,9 @@ bool LocalConsistancyAC::initPrepros(bool verb) {
     if (processorSeconds() - t0 >= 20) break;
     if (ok) ok = vecCont[i]->initTabConflit();
   }
-  if (verb) cerr << "  : finish = " << processorSeconds() << "s." << " : " << (ok ? 1 : 0) << endl;
+  if (verb)
+    cerr << "  : finish = " << processorSeconds() << "s."
+         << " : " << (ok ? 1 : 0) << endl;
   return ok && processorSeconds() < 20;
 }
 
@@ -181,7 +181,8 @@ int LocalConsistancyAC::init(bool verb) {
   if (verb) {
     cerr << "propagate = " << (preprosOK ? 1 : 0) << ", tps = " << processorSeconds() << "s."
          << endl;
-    cerr << "c SAC is performing : " << "initialization finished " << 2 << endl;
+    cerr << "c SAC is performing : "
+         << "initialization finished " << 2 << endl;
   }
 
   for (Variable* x : vecVar) x->sortInfo();

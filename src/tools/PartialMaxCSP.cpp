@@ -10,8 +10,8 @@
 
 using namespace std;
 
-PartialMaxCSP::PartialMaxCSP(vector<Constraint*> c, vector<Constraint*> cs, vector<Variable*> v, int maxA,
-                             int maxD, int sr, string meth)
+PartialMaxCSP::PartialMaxCSP(vector<Constraint*> c, vector<Constraint*> cs, vector<Variable*> v,
+                             int maxA, int maxD, int sr, string meth)
     : nbValeurProp(0),
       tabTmp(nullptr),
       nullFlip(0),
@@ -54,7 +54,8 @@ PartialMaxCSP::PartialMaxCSP(vector<Constraint*> c, vector<Constraint*> cs, vect
   vector<Constraint*> all(vecSoftConstraint);
   all.insert(all.end(), cs.begin(), cs.end());
   lsTools = new LocalSearchTools(all, v, maxA);
-  metaheuristic = Metaheuristic::createOrExit(method, lsTools, maxA * maxD, "Métaheuristique inconnu");
+  metaheuristic =
+      Metaheuristic::createOrExit(method, lsTools, maxA * maxD, "Métaheuristique inconnu");
   tuple = new int[maxA > 0 ? maxA : 1];
   scratchTuple.assign(maxA > 0 ? maxA : 1, 0);
   RelationExtN::initBigTable(maxA);
@@ -217,7 +218,8 @@ void PartialMaxCSP::recordIfBetter(bool useCurrent) {
   leafFound = true;
   scoreOfBestInterpretation = score;
   bestInterpretation.clear();
-  for (Variable* y : vecVar) bestInterpretation.push_back(useCurrent ? y->infoCurrent->dom : y->infoVal[0]->dom);
+  for (Variable* y : vecVar)
+    bestInterpretation.push_back(useCurrent ? y->infoCurrent->dom : y->infoVal[0]->dom);
 }
 
 void PartialMaxCSP::assignNewVariableInSoftPart() {
@@ -294,13 +296,16 @@ int PartialMaxCSP::search(bool) {
 void PartialMaxCSP::print_statistics_header() {
   cerr << "c Hybrid CSP solver : version " << version << endl;
   cerr << "c Metaheuristic : " << method << endl;
-  cerr << "c \nc seed = " << seed << "\t#vars = " << vecVar.size() << "\t#cont = " << vecCont.size() << endl;
-  cerr << "c max domain = " << maxDom << "\t" << "max arity = " << maxArity << endl;
+  cerr << "c \nc seed = " << seed << "\t#vars = " << vecVar.size() << "\t#cont = " << vecCont.size()
+       << endl;
+  cerr << "c max domain = " << maxDom << "\t"
+       << "max arity = " << maxArity << endl;
   cerr << "c " << endl;
   string dashes(112, '-');
   cerr << "c " << dashes << "\n" << endl;
-  fprintf(stderr, "c | %6s | %7s | %8s | %7s | %7s | %7s | --- | %7s | %8s | %10s |%8s | \n\n", "numtry",
-          "numflip", "boundary", "alea", "maxSat", "switch/s", "numConf", "nbDec", "nbChecks", "time");
+  fprintf(stderr, "c | %6s | %7s | %8s | %7s | %7s | %7s | --- | %7s | %8s | %10s |%8s | \n\n",
+          "numtry", "numflip", "boundary", "alea", "maxSat", "switch/s", "numConf", "nbDec",
+          "nbChecks", "time");
   cerr << "c " << dashes << "\n" << endl;
 }
 
@@ -319,8 +324,8 @@ void PartialMaxCSP::showFinal(int res) {
   cerr << "c # temps = " << t << endl;
   cerr << "c # nombre de switch effectué : " << lsTools->nbFlipsPerform << endl;
   cerr << "c # restart RL : " << numtry << endl;
-  cerr << "c # nombre de switch par seconde = " << (t > 0 ? lsTools->nbFlipsPerform / t : 0.0) << " switch/s"
-       << endl;
+  cerr << "c # nombre de switch par seconde = " << (t > 0 ? lsTools->nbFlipsPerform / t : 0.0)
+       << " switch/s" << endl;
   uint64_t mem = infoSys->memUsed();
   if (mem != 0) cerr << "c # Memory used           : " << mem / 1048576 << "Mb" << endl;
 

@@ -31,7 +31,7 @@ class PartialMaxCSP : public Solver {
   int conflict;                  // backtracks of the soft branch-and-bound
   int run;
   int lastNumFlipRestart;
-  int cutoff;                    // flip budget of each local search
+  int cutoff;  // flip budget of each local search
   int boundLev;
   bool boundariePropagate, maxSatWithLocalSearch, boundary;
   int nbDecision;
@@ -79,7 +79,7 @@ class PartialMaxCSP : public Solver {
   // lower than the best so far.
   void recordIfBetter(bool useCurrent);
 
-  bool leafFound = false;       // some complete assignment of the hard part was met
-  bool leafExhausted = false;   // the soft part below the current hard leaf is explored
+  bool leafFound = false;      // some complete assignment of the hard part was met
+  bool leafExhausted = false;  // the soft part below the current hard leaf is explored
   std::vector<int> scratchTuple;
 };

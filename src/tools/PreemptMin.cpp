@@ -44,7 +44,9 @@ string PreemptMin::intToString(int x) { return to_string(x); }
 
 bool PreemptMin::domainCmp(Domain* a, Domain* b) { return nameLess(a->getName(), b->getName()); }
 
-bool PreemptMin::relationCmp(Relation* a, Relation* b) { return nameLess(a->getName(), b->getName()); }
+bool PreemptMin::relationCmp(Relation* a, Relation* b) {
+  return nameLess(a->getName(), b->getName());
+}
 
 int PreemptMin::search(bool) {
   // Only constraints over a relation or a predicate can be rewritten with a
@@ -53,7 +55,8 @@ int PreemptMin::search(bool) {
     if (!c->rel || dynamic_cast<RelationExtNDec*>(c->rel)) {
       cout.flush();
       cerr << "c the constraint " << c->getName()
-           << " has no relation or predicate of its own and cannot be rewritten with a selector" << endl;
+           << " has no relation or predicate of its own and cannot be rewritten with a selector"
+           << endl;
       exit(1);
     }
 
@@ -66,8 +69,10 @@ int PreemptMin::search(bool) {
       x->sizeDom = x->currentSizeDom;
       x->saveSize.clear();
       int p = x->positionDom(t[j]);
-      if (p < 0) ok = false;
-      else x->onlyInfoVal(p);
+      if (p < 0)
+        ok = false;
+      else
+        x->onlyInfoVal(p);
       x->blocked = true;
     }
     if (!ok) {
@@ -148,7 +153,8 @@ void PreemptMin::variableGeneration() {
     nbSelector++;
     string sel = "V" + intToString(startIndexSelector + (int)k);
     mapContToSel[vecCont[k]->getName()] = sel;
-    cout << "<variable name =" << quoted(sel) << " domain = " << quoted(domSelector->getName()) << "/>\n";
+    cout << "<variable name =" << quoted(sel) << " domain = " << quoted(domSelector->getName())
+         << "/>\n";
   }
   cout << "</variables>\n";
 }
@@ -220,7 +226,8 @@ void PreemptMin::relationGeneration() {
 
   vector<size_t> order(rels.size());
   for (size_t i = 0; i < order.size(); i++) order[i] = i;
-  stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return relationCmp(rels[a], rels[b]); });
+  stable_sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return relationCmp(rels[a], rels[b]); });
 
   cout << "<relations nbRelations=\"" << rels.size() << "\">\n";
   vector<vector<int>> kept;
@@ -232,8 +239,8 @@ void PreemptMin::relationGeneration() {
     vector<int> t(ar > 0 ? ar : 1, 0);
     generateConflictSelectorEndXCSP2(r, values, 0, t.data(), kept);
     cout << "<relation name=" << quoted(r->getName()) << " arity=" << quoted(intToString(ar + 1))
-         << " nbTuples=" << quoted(intToString((int)kept.size())) << " semantics=" << quoted("conflicts")
-         << ">";
+         << " nbTuples=" << quoted(intToString((int)kept.size()))
+         << " semantics=" << quoted("conflicts") << ">";
     for (size_t i = 0; i < kept.size(); i++) {
       if (i) cout << "|";
       for (int x : kept[i]) cout << x << " ";
@@ -251,7 +258,8 @@ void PreemptMin::constraintGeneration() {
     for (Constraint* c : vecCont) {
       const string& sel = mapContToSel[c->getName()];
       string scope;
-      for (int i = 0; i < c->arity; i++) scope += "V" + intToString(N * t + c->scope[i]->idVar) + " ";
+      for (int i = 0; i < c->arity; i++)
+        scope += "V" + intToString(N * t + c->scope[i]->idVar) + " ";
       scope += sel;
       cout << "<constraint name=" << quoted("C" + intToString(C * t + c->idCont))
            << " arity=" << quoted(intToString(c->arity + 1)) << " scope=" << quoted(scope)
@@ -261,8 +269,10 @@ void PreemptMin::constraintGeneration() {
         cout << "<parameters>";
         for (int i = 0; i < ci->nbEltCreation; i++) {
           Variable* x = ci->varCreation[i];
-          if (x) cout << "V" << N * t + x->idVar << " ";
-          else cout << ci->valCreation[i] << " ";
+          if (x)
+            cout << "V" << N * t + x->idVar << " ";
+          else
+            cout << ci->valCreation[i] << " ";
         }
         cout << sel << " </parameters>\n";
       }

@@ -39,7 +39,8 @@ vector<int> headerInts(const string& line, int lineNo) {
   string item;
   while (in >> item) {
     int x;
-    if (!readInt(item, x)) parseError("line " + to_string(lineNo) + ": \"" + item + "\" is not an integer");
+    if (!readInt(item, x))
+      parseError("line " + to_string(lineNo) + ": \"" + item + "\" is not an integer");
     r.push_back(x);
   }
   return r;
@@ -72,7 +73,8 @@ PreemptedInfo collectPreemptedInfo(const string& nameFile, const vector<Variable
       if (f.size() > 2) info.nbUnsat = f[2];
     } else if (stage == 1) {
       vector<int> f = headerInts(line, lineNo);
-      if (f.empty()) parseError("line " + to_string(lineNo) + ": the number of variables is missing");
+      if (f.empty())
+        parseError("line " + to_string(lineNo) + ": the number of variables is missing");
       info.nbVars = f[0];
     } else {
       istringstream names(line.substr(2));

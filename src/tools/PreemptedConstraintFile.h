@@ -25,5 +25,7 @@ struct PreemptedInfo {
 // header figures to standard error.  A missing or misplaced header line, an
 // unreadable file or a tuple item that is not an integer writes a message to
 // standard error and ends the process with status 1.
-PreemptedInfo collectPreemptedInfo(const std::string& nameFile, const std::vector<Variable*>& vecVar,
-                                   std::vector<Variable*>& vRet, std::vector<std::vector<int>>& tuples);
+PreemptedInfo collectPreemptedInfo(const std::string& nameFile,
+                                   const std::vector<Variable*>& vecVar,
+                                   std::vector<Variable*>& vRet,
+                                   std::vector<std::vector<int>>& tuples);

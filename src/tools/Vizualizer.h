@@ -11,8 +11,7 @@ class Vizualizer {
  public:
   // First line "nbConstraints nbVariables", then one line per constraint:
   // its arity and the ids of its scope variables, each followed by a blank.
-  static void vizualHyperGraph(std::vector<Constraint*>& vecCont,
-                               std::vector<Variable*>& vecVar);
+  static void vizualHyperGraph(std::vector<Constraint*>& vecCont, std::vector<Variable*>& vecVar);
   // "p edge nbVariables nbEdges" and one "e a b" line per pair of scope
   // variables (ids + 1, smaller id first), repeated pairs kept.
   static void vizualPrimalGraphDimacs(std::vector<Constraint*>& vecCont,

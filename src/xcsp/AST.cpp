@@ -28,14 +28,22 @@ T* allocNode(NodeType type) {
 
 const char* symbolText(NodeType t) {
   switch (t) {
-    case SYMB_NIL: return "nil";
-    case SYMB_EQ: return "==";
-    case SYMB_NE: return "!=";
-    case SYMB_GE: return ">=";
-    case SYMB_GT: return ">";
-    case SYMB_LE: return "<=";
-    case SYMB_LT: return "<";
-    default: fail("unimplemented");
+    case SYMB_NIL:
+      return "nil";
+    case SYMB_EQ:
+      return "==";
+    case SYMB_NE:
+      return "!=";
+    case SYMB_GE:
+      return ">=";
+    case SYMB_GT:
+      return ">";
+    case SYMB_LE:
+      return "<=";
+    case SYMB_LT:
+      return "<";
+    default:
+      fail("unimplemented");
   }
 }
 
@@ -65,11 +73,20 @@ const AST& AST::getArg(int) const { fail("request for an non existing child of a
 void AST::expression(std::ostream& s, Syntax syntax) const {
   switch (syntax) {
     case TREE:
-    case PREFIX: prefixExpression(s); break;
-    case INFIX_C: infixExpression(s); break;
-    case POSTFIX: postfixExpression(s); break;
-    case MATHML: mathmlExpression(s); break;
-    default: fail("undefined syntax for an expressioin");
+    case PREFIX:
+      prefixExpression(s);
+      break;
+    case INFIX_C:
+      infixExpression(s);
+      break;
+    case POSTFIX:
+      postfixExpression(s);
+      break;
+    case MATHML:
+      mathmlExpression(s);
+      break;
+    default:
+      fail("undefined syntax for an expressioin");
   }
 }
 

@@ -12,14 +12,14 @@ namespace CSPXMLParser {
 class ASTAbstractFunction : public AST {
  public:
   int nbarg;
-  AST** args;  // nbarg children, null until set
+  AST** args;                // nbarg children, null until set
   const char* prefixSymbol;  // also the name in the prefix notation
   const char* infixSymbol;   // null: written as prefixSymbol(args)
   const char* mathMLSymbol;  // null: the prefix symbol is used
   NodeType type;
 
-  ASTAbstractFunction(const char* prefixSymbol, const char* infixSymbol,
-                      const char* mathMLSymbol, int nbarg, NodeType type);
+  ASTAbstractFunction(const char* prefixSymbol, const char* infixSymbol, const char* mathMLSymbol,
+                      int nbarg, NodeType type);
   ~ASTAbstractFunction() override;
   ASTAbstractFunction(const ASTAbstractFunction&) = delete;
   ASTAbstractFunction& operator=(const ASTAbstractFunction&) = delete;

@@ -35,7 +35,7 @@ enum NodeType {
   F_AND,
   F_OR,
   F_XOR,
-  F_IFF,  // 26
+  F_IFF,     // 26
   SYMB_NIL,  // 27
   SYMB_EQ,
   SYMB_NE,

@@ -26,7 +26,9 @@ class AttributeList {
     return UTF8String();
   }
 
-  UTF8String getName(int i) const { return UTF8String(static_cast<const UTF8String::Byte*>(list[2 * i])); }
+  UTF8String getName(int i) const {
+    return UTF8String(static_cast<const UTF8String::Byte*>(list[2 * i]));
+  }
   UTF8String getValue(int i) const { return UTF8String(valueBytes(i)); }
 
  private:

@@ -39,39 +39,58 @@ class CSPParserCallback {
 
   virtual void beginDomainsSection(int nbDomains) { (void)nbDomains; }
   virtual void beginDomain(const std::string& name, int idDomain, int nbValue) {
-    (void)name; (void)idDomain; (void)nbValue;
+    (void)name;
+    (void)idDomain;
+    (void)nbValue;
   }
   virtual void addDomainValue(int v) { (void)v; }
-  virtual void addDomainValue(int first, int last) { (void)first; (void)last; }
+  virtual void addDomainValue(int first, int last) {
+    (void)first;
+    (void)last;
+  }
   virtual void endDomain() {}
   virtual void endDomainsSection() {}
 
   virtual void beginVariablesSection(int nbVariables) { (void)nbVariables; }
-  virtual void addVariable(const std::string& name, int idVar,
-                           const std::string& domain, int idDomain) {
-    (void)name; (void)idVar; (void)domain; (void)idDomain;
+  virtual void addVariable(const std::string& name, int idVar, const std::string& domain,
+                           int idDomain) {
+    (void)name;
+    (void)idVar;
+    (void)domain;
+    (void)idDomain;
   }
   virtual void endVariablesSection() {}
 
   virtual void beginRelationsSection(int nbRelations) { (void)nbRelations; }
-  virtual void beginRelation(const std::string& name, int idRel, int arity,
-                             int nbTuples, RelType relType) {
-    (void)name; (void)idRel; (void)arity; (void)nbTuples; (void)relType;
+  virtual void beginRelation(const std::string& name, int idRel, int arity, int nbTuples,
+                             RelType relType) {
+    (void)name;
+    (void)idRel;
+    (void)arity;
+    (void)nbTuples;
+    (void)relType;
   }
-  virtual void addRelationTuple(int arity, int* tuple) { (void)arity; (void)tuple; }
+  virtual void addRelationTuple(int arity, int* tuple) {
+    (void)arity;
+    (void)tuple;
+  }
   virtual void addRelationTuple(int arity, int* tuple, int cost) {
-    (void)arity; (void)tuple; (void)cost;
+    (void)arity;
+    (void)tuple;
+    (void)cost;
   }
   virtual void endRelation() {}
   virtual void endRelationsSection() {}
 
   virtual void beginPredicatesSection(int nbPredicates) { (void)nbPredicates; }
   virtual void beginPredicate(const std::string& name, int idPred) {
-    (void)name; (void)idPred;
+    (void)name;
+    (void)idPred;
   }
-  virtual void addFormalParameter(int pos, const std::string& name,
-                                  const std::string& type) {
-    (void)pos; (void)name; (void)type;
+  virtual void addFormalParameter(int pos, const std::string& name, const std::string& type) {
+    (void)pos;
+    (void)name;
+    (void)type;
   }
   // The expression as a tree (preferred representation TREE); the callee
   // owns the tree (the default drops it).
@@ -83,11 +102,15 @@ class CSPParserCallback {
 
   virtual void beginConstraintsSection(int nbConstraints) { (void)nbConstraints; }
   virtual void beginConstraint(const std::string& name, int idConstr, int arity,
-                               const std::string& reference,
-                               CSPDefinitionType type, int id,
+                               const std::string& reference, CSPDefinitionType type, int id,
                                const ASTList& scope) {
-    (void)name; (void)idConstr; (void)arity; (void)reference; (void)type;
-    (void)id; (void)scope;
+    (void)name;
+    (void)idConstr;
+    (void)arity;
+    (void)reference;
+    (void)type;
+    (void)id;
+    (void)scope;
   }
   // Once per constraint, before endConstraint: the effective parameters, or
   // the scope list when the constraint has no parameters element.

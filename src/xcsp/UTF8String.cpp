@@ -23,7 +23,8 @@ int UTF8String::iterator::decodeMulti() const {
 
 UTF8String::Tokenizer::Tokenizer(const UTF8String& s)
     : it(s.begin()), end(s.end()), wideSep(false) {
-  for (int c = 0; c < 128; ++c) kind[c] = (c == 0 || isSpaceByte(static_cast<Byte>(c))) ? STOP : OTHER;
+  for (int c = 0; c < 128; ++c)
+    kind[c] = (c == 0 || isSpaceByte(static_cast<Byte>(c))) ? STOP : OTHER;
   const Byte* q = it.getPointer();
   const Byte* e = end.getPointer();
   while (q < e && isSpaceByte(*q)) ++q;
@@ -32,8 +33,10 @@ UTF8String::Tokenizer::Tokenizer(const UTF8String& s)
 
 void UTF8String::Tokenizer::addSeparator(int ch) {
   separators.push_back(ch);
-  if (ch >= 0 && ch < 128) kind[ch] = SEPARATOR;
-  else wideSep = true;
+  if (ch >= 0 && ch < 128)
+    kind[ch] = SEPARATOR;
+  else
+    wideSep = true;
 }
 
 bool UTF8String::Tokenizer::isWideSeparator(const Byte* q) const {
@@ -193,8 +196,7 @@ bool UTF8String::to<std::string>(std::string& out) const {
 }
 
 std::ostream& operator<<(std::ostream& os, const UTF8String& s) {
-  if (!s.isNull())
-    os.write(reinterpret_cast<const char*>(s.beginPtr()), s.endPtr() - s.beginPtr());
+  if (!s.isNull()) os.write(reinterpret_cast<const char*>(s.beginPtr()), s.endPtr() - s.beginPtr());
   return os;
 }
 

@@ -77,7 +77,9 @@ class UTF8String {
     explicit Tokenizer(const UTF8String& s);
 
     void addSeparator(int ch);
-    bool hasMoreTokens() const { return it.getPointer() < end.getPointer() && *it.getPointer() != 0; }
+    bool hasMoreTokens() const {
+      return it.getPointer() < end.getPointer() && *it.getPointer() != 0;
+    }
 
     UTF8String nextToken() {
       if (!hasMoreTokens()) return UTF8String();
@@ -119,8 +121,7 @@ class UTF8String {
   UTF8String() : _beg(nullptr), _end(nullptr), allocated(0) {}
   UTF8String(const Byte* b, const Byte* e) : _beg(b), _end(e), allocated(0) {}
   UTF8String(const Byte* s) : _beg(s), _end(nullptr), allocated(0) {}
-  UTF8String(const char* s)
-      : _beg(reinterpret_cast<const Byte*>(s)), _end(nullptr), allocated(0) {}
+  UTF8String(const char* s) : _beg(reinterpret_cast<const Byte*>(s)), _end(nullptr), allocated(0) {}
 
   // A copy is a view on the same bytes: it never owns them.
   UTF8String(const UTF8String& o) : _beg(o._beg), _end(o.knownEnd()), allocated(0) {}
@@ -139,18 +140,20 @@ class UTF8String {
   int byteLength() const { return _beg ? static_cast<int>(endPtr() - _beg) : 0; }
 
   // Empties the string, keeping an owned buffer.
-  void clear() {
-    _end = _beg;
-  }
+  void clear() { _end = _beg; }
 
   iterator begin() const { return iterator(_beg, endPtr()); }
-  iterator end() const { const Byte* e = endPtr(); return iterator(e, e); }
+  iterator end() const {
+    const Byte* e = endPtr();
+    return iterator(e, e);
+  }
 
   // Raw byte range (the end stops at a NUL byte, if any, only through the
   // operations that look for it).
   const Byte* beginPtr() const { return _beg; }
   const Byte* endPtr() const {
-    if (_end == nullptr && _beg != nullptr) _end = _beg + std::strlen(reinterpret_cast<const char*>(_beg));
+    if (_end == nullptr && _beg != nullptr)
+      _end = _beg + std::strlen(reinterpret_cast<const char*>(_beg));
     return _end;
   }
 

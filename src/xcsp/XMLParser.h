@@ -48,8 +48,12 @@ class XMLParser {
     bool openedByBracket;
 
     State()
-        : abridgedListAllowed(false), abridgedDictAllowed(false), abridgedVariableAllowed(false),
-          abridgedIntegerAllowed(false), subtagAllowed(true), openedByBracket(false) {}
+        : abridgedListAllowed(false),
+          abridgedDictAllowed(false),
+          abridgedVariableAllowed(false),
+          abridgedIntegerAllowed(false),
+          subtagAllowed(true),
+          openedByBracket(false) {}
 
     void allFalse() {
       abridgedListAllowed = abridgedDictAllowed = false;
@@ -249,9 +253,7 @@ class XMLParser {
     const char* missingCountMessage() override {
       return "expected attribute nbVariables for tag <variables>";
     }
-    const char* textMessage() override {
-      return "<variables> tag should not have meaningful text";
-    }
+    const char* textMessage() override { return "<variables> tag should not have meaningful text"; }
     void begin(int count) override { this->cb().beginVariablesSection(count); }
   };
 
@@ -287,9 +289,7 @@ class XMLParser {
     const char* missingCountMessage() override {
       return "expected attribute nbRelation for tag <relations>";
     }
-    const char* textMessage() override {
-      return "<relations> tag should not have meaningful text";
-    }
+    const char* textMessage() override { return "<relations> tag should not have meaningful text"; }
     void begin(int count) override { this->cb().beginRelationsSection(count); }
   };
 
@@ -312,7 +312,8 @@ class XMLParser {
     void beginTag(const AttributeList& attributes) override {
       this->state().allFalse();
       this->checkParentTag("relations", 1);
-      arity = this->intAttribute(attributes, "arity", "expected attribute arity for tag <relation>");
+      arity =
+          this->intAttribute(attributes, "arity", "expected attribute arity for tag <relation>");
       if (arity < 1) throw std::runtime_error("arity must be >0");
       nbTuples = this->intAttribute(attributes, "nbTuples",
                                     "expected attribute nbTuples for tag <relation>");
@@ -561,7 +562,8 @@ class XMLParser {
     void endTag() override {
       XMLParser* p = this->parser;
       if (p->getParentTagAction(1) != p->expressionTagAction)
-        throw std::runtime_error("internal error: couldn't get my parent or wasn't an <expression>");
+        throw std::runtime_error(
+            "internal error: couldn't get my parent or wasn't an <expression>");
       if (!p->expressionTagAction->inPredicateDefinition)
         throw std::runtime_error("expressions not yet suported as effective parameters");
       if (p->getParentTagAction(2) != p->predicateTagAction)
@@ -627,8 +629,8 @@ class XMLParser {
       this->checkParentTag("constraints", 1);
       int arity =
           this->intAttribute(attributes, "arity", "expected attribute arity for tag <constraint>");
-      std::string name = this->stringAttribute(attributes, "name",
-                                               "expected attribute name for tag <constraint>");
+      std::string name =
+          this->stringAttribute(attributes, "name", "expected attribute name for tag <constraint>");
       std::string reference = this->stringAttribute(
           attributes, "reference", "expected attribute reference for tag <constraint>");
       if (reference.size() > 7 && reference.compare(0, 7, "global:") == 0)
@@ -757,7 +759,8 @@ class XMLParser {
         size_t nbValues = stack.size() - first;
         const std::vector<std::string>& keys = *conventionalKeyOrder;
         if (nbValues < keys.size())
-          throw std::runtime_error("not enough values in dictionary defined with conventional order");
+          throw std::runtime_error(
+              "not enough values in dictionary defined with conventional order");
         for (size_t k = 0; k < keys.size(); ++k) {
           AST*& value = stack[first + k];
           if (value->getType() == SYMB_NIL) continue;
@@ -929,7 +932,8 @@ class XMLParser {
 
   void endElement(XMLString name) {
     flushTextLeft();
-    if (actionStack.empty()) throw std::runtime_error("internal error: end of an element never opened");
+    if (actionStack.empty())
+      throw std::runtime_error("internal error: end of an element never opened");
     if (stateStack.front().openedByBracket)
       throw std::runtime_error("missing ']' or '}' in parameters");
     typename TagActionList::iterator it = tagList.find(name);
@@ -984,7 +988,8 @@ class XMLParser {
 
   int defineSymbol(const std::string& name, CSPDefinitionType type) {
     SymbolInfo& info = symbolDict[name];
-    if (info.type != UndefinedType) throw std::runtime_error("symbol " + name + " is defined twice");
+    if (info.type != UndefinedType)
+      throw std::runtime_error("symbol " + name + " is defined twice");
     info = SymbolInfo(type, nextId[type]++, nullptr);
     return info.id;
   }
@@ -1018,15 +1023,22 @@ class XMLParser {
     std::unique_ptr<AST> owned(tree);
     std::ostringstream s;
     switch (preferredSyntax) {
-      case PREFIX: tree->prefixExpression(s); break;
-      case INFIX_C: tree->infixExpression(s); break;
-      case POSTFIX: tree->postfixExpression(s); break;
+      case PREFIX:
+        tree->prefixExpression(s);
+        break;
+      case INFIX_C:
+        tree->infixExpression(s);
+        break;
+      case POSTFIX:
+        tree->postfixExpression(s);
+        break;
       case MATHML:
         s << "<math>" << std::endl;
         tree->mathmlExpressionRec(s);
         s << "</math>" << std::endl;
         break;
-      default: throw std::runtime_error("undefined syntax for an expressioin");
+      default:
+        throw std::runtime_error("undefined syntax for an expressioin");
     }
     cb->predicateExpression(s.str());
   }
@@ -1045,8 +1057,9 @@ class XMLParser {
         if (e - q >= 8) {
           uint64_t w;
           std::memcpy(&w, q, 8);
-          if (((w | ((w & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL)) & 0x8080808080808080ULL) ==
-              0x8080808080808080ULL && (w & 0x8080808080808080ULL) == 0) {
+          if (((w | ((w & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL)) &
+               0x8080808080808080ULL) == 0x8080808080808080ULL &&
+              (w & 0x8080808080808080ULL) == 0) {
             q += 8;
             continue;
           }
@@ -1073,7 +1086,8 @@ class XMLParser {
         flushPending(pending, p);
         const Byte* k = ++p;
         while (p < e && ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z'))) ++p;
-        operandStack.push_back(new ASTDictKey(std::string(reinterpret_cast<const char*>(k), p - k)));
+        operandStack.push_back(
+            new ASTDictKey(std::string(reinterpret_cast<const char*>(k), p - k)));
         pending = p;
       } else if ((c == '[' && st.abridgedListAllowed) || (c == '{' && st.abridgedDictAllowed)) {
         flushPending(pending, p);

@@ -232,7 +232,8 @@ bool Constraint::universalisation(int i) {
 bool Constraint::isUniversal() {
   if (conflictTuple) {
     bool stillLive = true;
-    for (int i = 0; i < arity && stillLive; i++) stillLive = scope[i]->positionDom(conflictTuple[i]) >= 0;
+    for (int i = 0; i < arity && stillLive; i++)
+      stillLive = scope[i]->positionDom(conflictTuple[i]) >= 0;
     if (stillLive) return false;
   }
   if (universalisation(0)) return true;

@@ -19,8 +19,8 @@ class TableauBit;
 // visit the other variables cyclically starting after pos.
 class Constraint {
  public:
-  int indCont;              // first slot of this constraint in the propagation flags
-  int idCont;               // id given by the builder
+  int indCont;  // first slot of this constraint in the propagation flags
+  int idCont;   // id given by the builder
   int arity;
   int wherefalse;           // local search: index in the list of falsified constraints
   int max_comb_for_revise;  // threshold of candidateForRevise
@@ -32,25 +32,25 @@ class Constraint {
   double score;             // dom/wdeg weight
   double staticScore;       // weight for the constraint-selection heuristics
   std::string name;
-  Relation* rel;            // null for global constraints
-  TableauBit* tabBit;       // local search: one bit table per position
-  Variable** scope;         // 2 * arity entries
-  int weight;               // local-search weight
+  Relation* rel;       // null for global constraints
+  TableauBit* tabBit;  // local search: one bit table per position
+  Variable** scope;    // 2 * arity entries
+  int weight;          // local-search weight
   int scoreRL;
   bool soft;
   bool blocked;
-  bool soonCreate;          // conflict tables allocated
-  bool soonCreateTab;       // tabBit allocated
-  bool active;              // removed a value since last cleared
-  int isuniversal;          // cached universality status (-1 unknown)
+  bool soonCreate;     // conflict tables allocated
+  bool soonCreateTab;  // tabBit allocated
+  bool active;         // removed a value since last cleared
+  int isuniversal;     // cached universality status (-1 unknown)
   int decompositionId;
-  int* conflictTuple;       // last tuple found to violate the constraint
+  int* conflictTuple;  // last tuple found to violate the constraint
 
  public:
   // Class-wide counters.
-  static int numero;             // running total of arities (next indCont)
-  static uint64_t nbChecks;      // constraint checks performed
-  static double weightUp;        // increment of score at a wipe-out
+  static int numero;         // running total of arities (next indCont)
+  static uint64_t nbChecks;  // constraint checks performed
+  static double weightUp;    // increment of score at a wipe-out
 
   // Value stamp table shared by all constraints: a value is marked by writing
   // the current stamp into its cell; a new stamp voids every earlier mark.
@@ -65,8 +65,8 @@ class Constraint {
   static bool stampTableBuilt;
   static int* hashKeyAllValues;
   static unsigned* hashStampAllValues;
-  static unsigned hashMaskAllValues;   // capacity - 1 (capacity a power of two)
-  static unsigned hashUsedAllValues;   // entries carrying the current stamp
+  static unsigned hashMaskAllValues;  // capacity - 1 (capacity a power of two)
+  static unsigned hashUsedAllValues;  // entries carrying the current stamp
 
   // Largest value range for which a direct table is built.
   static constexpr long long maxDirectStampRange = 1LL << 22;
@@ -145,7 +145,10 @@ class Constraint {
   long long productOthers(int pos) const;
   bool isRevisable(int pos) const;
 
-  double bumpScore() { score += weightUp; return score; }
+  double bumpScore() {
+    score += weightUp;
+    return score;
+  }
   void decreaseScore() { score *= 1e-20; }
   void updateWeight(int w);
   void initTabBit();

@@ -10,7 +10,8 @@
 InfoValueVar ConstraintExtBin::magicInfo(0, 0, InfoValueVar::maxField, 0);
 int ConstraintExtBin::tuple[2] = {0, 0};
 
-ConstraintExtBin::ConstraintExtBin(const std::string& nm, Variable** sc, Relation* relation, int ar, int id)
+ConstraintExtBin::ConstraintExtBin(const std::string& nm, Variable** sc, Relation* relation, int ar,
+                                   int id)
     : Constraint(nm, sc, relation, ar, id), tablesTried(false) {
   max_comb_for_revise = 1048576;
   for (int p = 0; p < 2; p++) {
@@ -35,7 +36,8 @@ void ConstraintExtBin::buildTables() {
   for (int p = 0; p < 2; p++) {
     Variable* v = scope[p];
     verdict[p] = new unsigned char[v->initSize > 0 ? v->initSize : 1];
-    for (int k = 0; k < v->initSize; k++) verdict[p][k] = (unsigned char)rel->state(p, v->records[k].dom);
+    for (int k = 0; k < v->initSize; k++)
+      verdict[p][k] = (unsigned char)rel->state(p, v->records[k].dom);
   }
 }
 

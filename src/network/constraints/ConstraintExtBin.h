@@ -24,7 +24,8 @@ class ConstraintExtBin : public Constraint {
   static InfoValueVar magicInfo;  // sentinel support: never live
   static int tuple[2];            // scratch pair of switched
 
-  ConstraintExtBin(const std::string& name, Variable** scope, Relation* relation, int arity, int id);
+  ConstraintExtBin(const std::string& name, Variable** scope, Relation* relation, int arity,
+                   int id);
 
   bool tupleExist(int* t) override;
   bool candidateForRevise() override { return true; }

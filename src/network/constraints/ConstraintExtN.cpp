@@ -31,11 +31,13 @@ TableauBit* ConstraintExtN::markTab = nullptr;
 int ConstraintExtN::markTabCount = 0;
 long long ConstraintExtN::markTabBits = 0;
 
-ConstraintExtN::ConstraintExtN(const std::string& nm, Variable** sc, Relation* relation, int ar, int id)
+ConstraintExtN::ConstraintExtN(const std::string& nm, Variable** sc, Relation* relation, int ar,
+                               int id)
     : Constraint(nm, sc, relation, ar, id) {
   max_comb_for_revise = 100000;
   myRel = dynamic_cast<RelationExtN*>(relation);
-  if (!myRel) throw std::runtime_error("n-ary extension constraint " + nm + " needs a relation in extension");
+  if (!myRel)
+    throw std::runtime_error("n-ary extension constraint " + nm + " needs a relation in extension");
   if (myRel->getArity() != ar)
     throw std::runtime_error("constraint " + nm + " and its relation differ in arity");
   conflicts = myRel->getSemantic();

@@ -36,22 +36,22 @@ class ConstraintExtN : public Constraint {
   int giveAleatNumber() override;
 
  private:
-  bool conflicts;        // semantic of the relation
-  int nbTuples;          // distinct tuples of the relation
-  int* markedSz;         // per position: prefix of infoVal marked (for clearing)
-  long long* range;      // per position: maxVal - minVal + 1 of the relation
-  long long* qFrom;      // per position: product of the other positions' ranges, -1 if too large
+  bool conflicts;    // semantic of the relation
+  int nbTuples;      // distinct tuples of the relation
+  int* markedSz;     // per position: prefix of infoVal marked (for clearing)
+  long long* range;  // per position: maxVal - minVal + 1 of the relation
+  long long* qFrom;  // per position: product of the other positions' ranges, -1 if too large
 
   // Class-wide mark tables, one per position, of markTabBits bits each.
   static TableauBit* markTab;
   static int markTabCount;
   static long long markTabBits;
 
-  bool* sparse;          // per position: marked by declared index
-  int** sortedVals;      // sparse positions: the declared values, ascending
-  int** sortedProps;     // ... and their declared indices
-  TableauBit* propMarks; // sparse positions: marks by declared index
-  long long denseBits;   // bits the class-wide tables need for this scope
+  bool* sparse;           // per position: marked by declared index
+  int** sortedVals;       // sparse positions: the declared values, ascending
+  int** sortedProps;      // ... and their declared indices
+  TableauBit* propMarks;  // sparse positions: marks by declared index
+  long long denseBits;    // bits the class-wide tables need for this scope
 
   void ensureMarkTab();
   inline void setMark(int k, const InfoValueVar* r, bool on);

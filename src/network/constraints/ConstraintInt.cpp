@@ -10,7 +10,8 @@
 
 InfoValueVar ConstraintInt::magicInfo(0, 0, InfoValueVar::maxField, 0);
 
-ConstraintInt::ConstraintInt(const std::string& nm, Variable** sc, Relation* relation, int ar, int id)
+ConstraintInt::ConstraintInt(const std::string& nm, Variable** sc, Relation* relation, int ar,
+                             int id)
     : Constraint(nm, sc, relation, ar, id),
       expr(nullptr),
       predicat(dynamic_cast<Predicat*>(relation)),
@@ -41,8 +42,8 @@ Expression* ConstraintInt::compileFor(Predicat* p, int sz, int* values, Variable
       int j = 0;
       while (j < arity && scope[j] != vars[i]) j++;
       if (j == arity)
-        throw std::runtime_error("intension constraint " + name + ": parameter variable " + vars[i]->name +
-                                 " is not in the scope");
+        throw std::runtime_error("intension constraint " + name + ": parameter variable " +
+                                 vars[i]->name + " is not in the scope");
       tupleOK[j] = false;
       adrVal[i] = &tupleVal[j];
       adrOK[i] = &tupleOK[j];
@@ -258,7 +259,8 @@ bool ConstraintInt::projection(std::vector<unsigned>& out) {
   out.push_back((unsigned)idCont);
   for (size_t c = 0; c < s.size(); c += 4) {
     unsigned w = 0;
-    for (size_t b = 0; b < 4 && c + b < s.size(); b++) w |= (unsigned)(unsigned char)s[c + b] << (8 * b);
+    for (size_t b = 0; b < 4 && c + b < s.size(); b++)
+      w |= (unsigned)(unsigned char)s[c + b] << (8 * b);
     out.push_back(w);
     out[cell]++;
   }

@@ -30,8 +30,8 @@ void Element::initElement(int nbE, bool* isV, valOrvar* tValVars) {
     int p = 0;
     while (p < arity && scope[p] != tabValOrVars[e].var) p++;
     if (p == arity)
-      throw std::runtime_error("variable " + tabValOrVars[e].var->getName() + " of constraint " + name +
-                               " is not in its scope");
+      throw std::runtime_error("variable " + tabValOrVars[e].var->getName() + " of constraint " +
+                               name + " is not in its scope");
     mapVar[e] = p;
   }
 }

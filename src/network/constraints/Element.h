@@ -17,11 +17,11 @@ union valOrvar {
 // constant.
 class Element : public Constraint {
  public:
-  int nbElt;                // n + 2
-  bool* isVar;              // entry is a variable
-  int* mapVar;              // scope position of a variable entry, -1 for a constant
-  int* tmpValue;            // scratch values; constant entries stored once
-  valOrvar* tabValOrVars;   // the entries
+  int nbElt;               // n + 2
+  bool* isVar;             // entry is a variable
+  int* mapVar;             // scope position of a variable entry, -1 for a constant
+  int* tmpValue;           // scratch values; constant entries stored once
+  valOrvar* tabValOrVars;  // the entries
 
   Element(const std::string& name, Variable** scope, int arity, int id);
 

@@ -17,14 +17,14 @@ class WeightedSum : public Constraint {
  public:
   __extension__ typedef __int128 SumType;
 
-  long long* coeff;        // coefficients, strictly positive ones first
-  Variable** vars;         // the variables, in the order of coeff
-  unsigned nbPlus;         // number of strictly positive coefficients
-  unsigned nbVars;         // length of coeff and vars
-  unsigned op;             // normalised operator code (1, 5, 6, or 0)
-  long long leftPart;      // the constant after normalisation
-  unsigned* mapCoeffVar;   // scope position -> index in vars / coeff
-  int* posInScope;         // index in vars -> first scope position of that variable
+  long long* coeff;       // coefficients, strictly positive ones first
+  Variable** vars;        // the variables, in the order of coeff
+  unsigned nbPlus;        // number of strictly positive coefficients
+  unsigned nbVars;        // length of coeff and vars
+  unsigned op;            // normalised operator code (1, 5, 6, or 0)
+  long long leftPart;     // the constant after normalisation
+  unsigned* mapCoeffVar;  // scope position -> index in vars / coeff
+  int* posInScope;        // index in vars -> first scope position of that variable
 
   WeightedSum(const std::string& name, Variable** scope, int arity, int id);
 
@@ -32,7 +32,8 @@ class WeightedSum : public Constraint {
   // with lPart.  A variable listed several times gets the sum of its
   // coefficients.  Throws std::runtime_error when a variable of the sum is
   // not in the scope.
-  void initWeightedSum(const std::vector<int>& c, const std::vector<Variable*>& v, int o, int lPart);
+  void initWeightedSum(const std::vector<int>& c, const std::vector<Variable*>& v, int o,
+                       int lPart);
 
   bool tupleExist(int* tuple) override;
   void switched(int pos) override;

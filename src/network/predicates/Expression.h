@@ -104,7 +104,10 @@ class True : public Expression {
   using Expression::isValuable;
   int eval() override { return 1; }
   void aff() override;
-  bool isValuable(int& v) override { v = 1; return true; }
+  bool isValuable(int& v) override {
+    v = 1;
+    return true;
+  }
   Expression* compileTree(int** newAdrVal, bool** newAdrOK) override;
   Expression* compileTree() override;
   void putInString(std::string& s) override { s += 'T'; }
@@ -116,7 +119,10 @@ class False : public Expression {
   using Expression::isValuable;
   int eval() override { return 0; }
   void aff() override;
-  bool isValuable(int& v) override { v = 0; return true; }
+  bool isValuable(int& v) override {
+    v = 0;
+    return true;
+  }
   Expression* compileTree(int** newAdrVal, bool** newAdrOK) override;
   Expression* compileTree() override;
   void putInString(std::string& s) override { s += 'F'; }
@@ -139,6 +145,7 @@ class UnaryExpression : public Expression {
   Expression* compileTree(int** newAdrVal, bool** newAdrOK) override;
   Expression* compileTree() override;
   void aff() override;
+
  protected:
   Expression* fold(Expression* c);
 };
@@ -176,6 +183,7 @@ class Not : public Expression {
   Expression* compileTree() override;
   void putInString(std::string& s) override;
   bool isBoolean() const override { return true; }
+
  private:
   Expression* fold(Expression* c);
 };
@@ -204,26 +212,25 @@ class BinaryExpression : public Expression {
   Expression* compileTree() override;
   void aff() override;
   void putInString(std::string& s) override;
+
  protected:
   // Builds the node over compiled children, folding two constants.
   virtual Expression* fold(Expression* a, Expression* b);
 };
 
-#define VANTOR_BINARY_NODE(Cls, pre, inf, applyExpr, evalBody, boolean) \
-  class Cls : public BinaryExpression {                                   \
-   public:                                                                \
-    Cls(Expression* a, Expression* b) : BinaryExpression(a, b) {}         \
-    int eval() override evalBody                                          \
-    int apply(int a, int b) const override { return applyExpr; }         \
-    BinaryExpression* make(Expression* a, Expression* b) const override { \
-      return new Cls(a, b);                                               \
-    }                                                                     \
-    const char* prefixName() const override { return pre; }               \
-    const char* infixName() const override { return inf; }                \
-    bool isBoolean() const override { return boolean; }                   \
+#define VANTOR_BINARY_NODE(Cls, pre, inf, applyExpr, evalBody, boolean)                           \
+  class Cls : public BinaryExpression {                                                           \
+   public:                                                                                        \
+    Cls(Expression* a, Expression* b) : BinaryExpression(a, b) {}                                 \
+    int eval() override evalBody int apply(int a, int b) const override { return applyExpr; }     \
+    BinaryExpression* make(Expression* a, Expression* b) const override { return new Cls(a, b); } \
+    const char* prefixName() const override { return pre; }                                       \
+    const char* infixName() const override { return inf; }                                        \
+    bool isBoolean() const override { return boolean; }                                           \
   };
 
-#define VANTOR_EVAL2(op) { return op(expr1->eval(), expr2->eval()); }
+#define VANTOR_EVAL2(op) \
+  { return op(expr1->eval(), expr2->eval()); }
 
 VANTOR_BINARY_NODE(Add, "add", "+", ExprArith::add(a, b), VANTOR_EVAL2(ExprArith::add), false)
 VANTOR_BINARY_NODE(Sub, "sub", "-", ExprArith::sub(a, b), VANTOR_EVAL2(ExprArith::sub), false)
@@ -231,16 +238,24 @@ VANTOR_BINARY_NODE(Mul, "mul", "*", ExprArith::mul(a, b), VANTOR_EVAL2(ExprArith
 VANTOR_BINARY_NODE(Pow, "pow", "^", ExprArith::pow(a, b), VANTOR_EVAL2(ExprArith::pow), false)
 VANTOR_BINARY_NODE(Min, "min", "m", ExprArith::min(a, b), VANTOR_EVAL2(ExprArith::min), false)
 VANTOR_BINARY_NODE(Max, "max", "M", ExprArith::max(a, b), VANTOR_EVAL2(ExprArith::max), false)
-VANTOR_BINARY_NODE(Eq, "eq", "=", a == b, { return expr1->eval() == expr2->eval(); }, true)
-VANTOR_BINARY_NODE(Ne, "ne", "ne", a != b, { return expr1->eval() != expr2->eval(); }, true)
-VANTOR_BINARY_NODE(Ge, "ge", ">=", a >= b, { return expr1->eval() >= expr2->eval(); }, true)
-VANTOR_BINARY_NODE(Gt, "gt", ">", a > b, { return expr1->eval() > expr2->eval(); }, true)
-VANTOR_BINARY_NODE(Le, "le", "<=", a <= b, { return expr1->eval() <= expr2->eval(); }, true)
-VANTOR_BINARY_NODE(Lt, "lt", "<", a < b, { return expr1->eval() < expr2->eval(); }, true)
-VANTOR_BINARY_NODE(Xor, "xor", "x", (a != 0) != (b != 0),
-                   { return (expr1->eval() != 0) != (expr2->eval() != 0); }, true)
-VANTOR_BINARY_NODE(Iff, "iff", "#", (a != 0) == (b != 0),
-                   { return (expr1->eval() != 0) == (expr2->eval() != 0); }, true)
+VANTOR_BINARY_NODE(
+    Eq, "eq", "=", a == b, { return expr1->eval() == expr2->eval(); }, true)
+VANTOR_BINARY_NODE(
+    Ne, "ne", "ne", a != b, { return expr1->eval() != expr2->eval(); }, true)
+VANTOR_BINARY_NODE(
+    Ge, "ge", ">=", a >= b, { return expr1->eval() >= expr2->eval(); }, true)
+VANTOR_BINARY_NODE(
+    Gt, "gt", ">", a > b, { return expr1->eval() > expr2->eval(); }, true)
+VANTOR_BINARY_NODE(
+    Le, "le", "<=", a <= b, { return expr1->eval() <= expr2->eval(); }, true)
+VANTOR_BINARY_NODE(
+    Lt, "lt", "<", a < b, { return expr1->eval() < expr2->eval(); }, true)
+VANTOR_BINARY_NODE(
+    Xor, "xor", "x", (a != 0) != (b != 0), { return (expr1->eval() != 0) != (expr2->eval() != 0); },
+    true)
+VANTOR_BINARY_NODE(
+    Iff, "iff", "#", (a != 0) == (b != 0), { return (expr1->eval() != 0) == (expr2->eval() != 0); },
+    true)
 
 #undef VANTOR_EVAL2
 #undef VANTOR_BINARY_NODE
@@ -256,6 +271,7 @@ class Div : public BinaryExpression {
   BinaryExpression* make(Expression* a, Expression* b) const override { return new Div(a, b); }
   const char* prefixName() const override { return "div"; }
   const char* infixName() const override { return "/"; }
+
  protected:
   Expression* fold(Expression* a, Expression* b) override;
 };
@@ -268,6 +284,7 @@ class Mod : public BinaryExpression {
   BinaryExpression* make(Expression* a, Expression* b) const override { return new Mod(a, b); }
   const char* prefixName() const override { return "mod"; }
   const char* infixName() const override { return "%"; }
+
  protected:
   Expression* fold(Expression* a, Expression* b) override;
 };
@@ -323,6 +340,7 @@ class If : public Expression {
   Expression* compileTree() override;
   void putInString(std::string& s) override;
   bool isBoolean() const override { return expr2->isBoolean() && expr3->isBoolean(); }
+
  private:
   Expression* fold(Expression* c, Expression* a, Expression* b);
 };

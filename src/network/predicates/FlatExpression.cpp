@@ -20,7 +20,7 @@ enum Op {
   DIVCHK,  // divisor in acc: zero gives 0, raises prob and jumps past
   DIVR,    // dividend in acc, divisor below
   MODR,
-  DIVC,    // constant non-zero divisor
+  DIVC,  // constant non-zero divisor
   MODC,
   JZ_AND,  // acc = 0: result 0, jump; otherwise drop it
   JNZ_OR,  // acc != 0: result 1, jump; otherwise drop it
@@ -29,8 +29,23 @@ enum Op {
   BIN  // BIN + 3 * k + form, k the index in kBinary
 };
 
-enum BinIndex { B_ADD, B_SUB, B_MUL, B_POW, B_MIN, B_MAX, B_EQ, B_NE, B_GE, B_GT, B_LE, B_LT,
-                B_XOR, B_IFF, B_COUNT };
+enum BinIndex {
+  B_ADD,
+  B_SUB,
+  B_MUL,
+  B_POW,
+  B_MIN,
+  B_MAX,
+  B_EQ,
+  B_NE,
+  B_GE,
+  B_GT,
+  B_LE,
+  B_LT,
+  B_XOR,
+  B_IFF,
+  B_COUNT
+};
 
 int binaryIndex(Expression* e) {
   if (dynamic_cast<Add*>(e)) return B_ADD;
@@ -217,24 +232,24 @@ int FlatExpression::eval() {
       case JMP:
         ip = base + ip->arg - 1;
         break;
-#define VANTOR_FLAT_BIN(K, EXPR)          \
-  case BIN + 3 * K: {                     \
-    int b = acc;                          \
-    int a = st[--sp];                     \
-    acc = (EXPR);                         \
-    break;                                \
-  }                                       \
-  case BIN + 3 * K + 1: {                 \
-    int a = acc;                          \
-    int b = ip->arg;                      \
-    acc = (EXPR);                         \
-    break;                                \
-  }                                       \
-  case BIN + 3 * K + 2: {                 \
-    int a = acc;                          \
-    int b = *ip->ptr;                     \
-    acc = (EXPR);                         \
-    break;                                \
+#define VANTOR_FLAT_BIN(K, EXPR) \
+  case BIN + 3 * K: {            \
+    int b = acc;                 \
+    int a = st[--sp];            \
+    acc = (EXPR);                \
+    break;                       \
+  }                              \
+  case BIN + 3 * K + 1: {        \
+    int a = acc;                 \
+    int b = ip->arg;             \
+    acc = (EXPR);                \
+    break;                       \
+  }                              \
+  case BIN + 3 * K + 2: {        \
+    int a = acc;                 \
+    int b = *ip->ptr;            \
+    acc = (EXPR);                \
+    break;                       \
   }
         VANTOR_FLAT_BIN(B_ADD, ExprArith::add(a, b))
         VANTOR_FLAT_BIN(B_SUB, ExprArith::sub(a, b))

@@ -20,8 +20,8 @@ class FlatExpression : public Expression {
 
   struct Instr {
     int op;
-    int arg;   // constant, or jump target
-    int* ptr;  // parameter slot
+    int arg;           // constant, or jump target
+    int* ptr;          // parameter slot
     Expression* node;  // fallback: a node evaluated through its own eval()
   };
 

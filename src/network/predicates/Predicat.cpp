@@ -35,29 +35,52 @@ int arityOf(Predicat::TOKEN_ID id) {
 
 Expression* makeNode(Predicat::TOKEN_ID id, Expression** a) {
   switch (id) {
-    case Predicat::NEG: return new Neg(a[0]);
-    case Predicat::ABS: return new Abs(a[0]);
-    case Predicat::NOT: return new Not(a[0]);
-    case Predicat::ADD: return new Add(a[0], a[1]);
-    case Predicat::SUB: return new Sub(a[0], a[1]);
-    case Predicat::MUL: return new Mul(a[0], a[1]);
-    case Predicat::DIV: return new Div(a[0], a[1]);
-    case Predicat::MOD: return new Mod(a[0], a[1]);
-    case Predicat::POW: return new Pow(a[0], a[1]);
-    case Predicat::MIN: return new Min(a[0], a[1]);
-    case Predicat::MAX: return new Max(a[0], a[1]);
-    case Predicat::AND: return new And(a[0], a[1]);
-    case Predicat::OR: return new Or(a[0], a[1]);
-    case Predicat::XOR: return new Xor(a[0], a[1]);
-    case Predicat::IFF: return new Iff(a[0], a[1]);
-    case Predicat::EQ: return new Eq(a[0], a[1]);
-    case Predicat::NE: return new Ne(a[0], a[1]);
-    case Predicat::GE: return new Ge(a[0], a[1]);
-    case Predicat::GT: return new Gt(a[0], a[1]);
-    case Predicat::LE: return new Le(a[0], a[1]);
-    case Predicat::LT: return new Lt(a[0], a[1]);
-    case Predicat::IF: return new If(a[0], a[1], a[2]);
-    default: return nullptr;
+    case Predicat::NEG:
+      return new Neg(a[0]);
+    case Predicat::ABS:
+      return new Abs(a[0]);
+    case Predicat::NOT:
+      return new Not(a[0]);
+    case Predicat::ADD:
+      return new Add(a[0], a[1]);
+    case Predicat::SUB:
+      return new Sub(a[0], a[1]);
+    case Predicat::MUL:
+      return new Mul(a[0], a[1]);
+    case Predicat::DIV:
+      return new Div(a[0], a[1]);
+    case Predicat::MOD:
+      return new Mod(a[0], a[1]);
+    case Predicat::POW:
+      return new Pow(a[0], a[1]);
+    case Predicat::MIN:
+      return new Min(a[0], a[1]);
+    case Predicat::MAX:
+      return new Max(a[0], a[1]);
+    case Predicat::AND:
+      return new And(a[0], a[1]);
+    case Predicat::OR:
+      return new Or(a[0], a[1]);
+    case Predicat::XOR:
+      return new Xor(a[0], a[1]);
+    case Predicat::IFF:
+      return new Iff(a[0], a[1]);
+    case Predicat::EQ:
+      return new Eq(a[0], a[1]);
+    case Predicat::NE:
+      return new Ne(a[0], a[1]);
+    case Predicat::GE:
+      return new Ge(a[0], a[1]);
+    case Predicat::GT:
+      return new Gt(a[0], a[1]);
+    case Predicat::LE:
+      return new Le(a[0], a[1]);
+    case Predicat::LT:
+      return new Lt(a[0], a[1]);
+    case Predicat::IF:
+      return new If(a[0], a[1], a[2]);
+    default:
+      return nullptr;
   }
 }
 
@@ -128,8 +151,10 @@ class PrefixReader {
 
   Expression* leaf(Predicat::TOKEN_ID id, const std::string& tok, const std::string& written) {
     switch (id) {
-      case Predicat::TRUE: return new True();
-      case Predicat::FALSE: return new False();
+      case Predicat::TRUE:
+        return new True();
+      case Predicat::FALSE:
+        return new False();
       case Predicat::INTEGER: {
         errno = 0;
         char* end = nullptr;

@@ -47,7 +47,7 @@ class Predicat : public Relation {
     LT = 25
   };
 
-  Expression* formuleInit;          // root of the predicate's tree; owned
+  Expression* formuleInit;  // root of the predicate's tree; owned
   std::string name;
   std::vector<std::string> params;  // formal parameter names, by position
 

@@ -4,14 +4,13 @@
 
 // A relation given by a list of tuples: conflicts (listed tuples are
 // forbidden) or supports (only listed tuples are allowed).
-class RelationExt : public Relation
-{
-public:
-    bool semanticConflicts;
+class RelationExt : public Relation {
+ public:
+  bool semanticConflicts;
 
-    RelationExt() : semanticConflicts(false) {}
+  RelationExt() : semanticConflicts(false) {}
 
-    bool getSemantic() const { return semanticConflicts; }
+  bool getSemantic() const { return semanticConflicts; }
 
-    virtual void addTuple(int* t) = 0;
+  virtual void addTuple(int* t) = 0;
 };

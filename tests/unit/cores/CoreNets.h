@@ -51,8 +51,8 @@ class LsPred : public PredConstraint {
 };
 
 inline Constraint* add(Net& net, std::vector<Variable*> sc, Pred p) {
-  Constraint* c = new LsPred("C" + std::to_string(net.cons.size()), sc, std::move(p),
-                             (int)net.cons.size());
+  Constraint* c =
+      new LsPred("C" + std::to_string(net.cons.size()), sc, std::move(p), (int)net.cons.size());
   net.cons.push_back(c);
   if ((int)sc.size() > net.maxArity) net.maxArity = (int)sc.size();
   return c;
@@ -71,8 +71,9 @@ inline Net randomNet(unsigned seed, int n, int d, double density, double tightne
       for (int a = 0; a < d; a++)
         for (int b = 0; b < d; b++)
           if (u(rng) >= tightness) allowed->insert({a, b});
-      add(net, {net.vars[i], net.vars[j]},
-          [allowed](const int* t) { return allowed->count({t[0], t[1]}) > 0; });
+      add(net, {net.vars[i], net.vars[j]}, [allowed](const int* t) {
+        return allowed->count({t[0], t[1]}) > 0;
+      });
     }
   return net;
 }

@@ -117,7 +117,8 @@ inline Net randomNet(std::mt19937& rng, int nbVars, int dom, int nbBin, int nbTe
 
 inline bool falsifiedWith(Constraint* c, Variable* x, InfoValueVar* a) {
   std::vector<int> t(c->arity);
-  for (int k = 0; k < c->arity; k++) t[k] = c->scope[k] == x ? a->dom : c->scope[k]->infoCurrent->dom;
+  for (int k = 0; k < c->arity; k++)
+    t[k] = c->scope[k] == x ? a->dom : c->scope[k]->infoCurrent->dom;
   return !c->tupleExist(t.data());
 }
 
@@ -139,7 +140,8 @@ inline void expectStateExact(LocalSearchTools* ls, const std::string& where) {
   ASSERT_EQ(ls->currentMaxSat, cost) << where;
   for (int i = 0; i < ls->numFalse; i++) ASSERT_EQ(ls->falseCont[i]->wherefalse, i) << where;
   for (Variable* x : ls->vecVar) {
-    ASSERT_LT((int)x->infoCurrent->header.posInVar, x->sizeDom) << where << ": current value not live";
+    ASSERT_LT((int)x->infoCurrent->header.posInVar, x->sizeDom)
+        << where << ": current value not live";
     for (int i = 0; i < x->sizeDom; i++) {
       InfoValueVar* a = x->infoVal[i];
       int d = 0;

@@ -219,8 +219,9 @@ inline Net randomNet(unsigned seed, int n, int d, int lo, double density, double
       for (int a = lo; a < lo + d; a++)
         for (int b = lo; b < lo + d; b++)
           if (u(rng) >= tightness) allowed->insert({a, b});
-      net.add({net.vars[i], net.vars[j]},
-              [allowed](const int* t) { return allowed->count({t[0], t[1]}) > 0; });
+      net.add({net.vars[i], net.vars[j]}, [allowed](const int* t) {
+        return allowed->count({t[0], t[1]}) > 0;
+      });
     }
   for (int k = 0; k < ternary && n >= 3; k++) {
     int i = rng() % n, j = rng() % n, l = rng() % n;
@@ -230,8 +231,9 @@ inline Net randomNet(unsigned seed, int n, int d, int lo, double density, double
       for (int b = lo; b < lo + d; b++)
         for (int c = lo; c < lo + d; c++)
           if (u(rng) >= tightness) allowed->insert({a, b, c});
-    net.add({net.vars[i], net.vars[j], net.vars[l]},
-            [allowed](const int* t) { return allowed->count({t[0], t[1], t[2]}) > 0; });
+    net.add({net.vars[i], net.vars[j], net.vars[l]}, [allowed](const int* t) {
+      return allowed->count({t[0], t[1], t[2]}) > 0;
+    });
   }
   return net;
 }

@@ -16,17 +16,40 @@ namespace {
 // an independent reference for the word version.
 uint32_t rot(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
 void mix(uint32_t& a, uint32_t& b, uint32_t& c) {
-  a -= c; a ^= rot(c, 4); c += b;
-  b -= a; b ^= rot(a, 6); a += c;
-  c -= b; c ^= rot(b, 8); b += a;
-  a -= c; a ^= rot(c, 16); c += b;
-  b -= a; b ^= rot(a, 19); a += c;
-  c -= b; c ^= rot(b, 4); b += a;
+  a -= c;
+  a ^= rot(c, 4);
+  c += b;
+  b -= a;
+  b ^= rot(a, 6);
+  a += c;
+  c -= b;
+  c ^= rot(b, 8);
+  b += a;
+  a -= c;
+  a ^= rot(c, 16);
+  c += b;
+  b -= a;
+  b ^= rot(a, 19);
+  a += c;
+  c -= b;
+  c ^= rot(b, 4);
+  b += a;
 }
 void finalMix(uint32_t& a, uint32_t& b, uint32_t& c) {
-  c ^= b; c -= rot(b, 14); a ^= c; a -= rot(c, 11); b ^= a; b -= rot(a, 25);
-  c ^= b; c -= rot(b, 16); a ^= c; a -= rot(c, 4); b ^= a; b -= rot(a, 14);
-  c ^= b; c -= rot(b, 24);
+  c ^= b;
+  c -= rot(b, 14);
+  a ^= c;
+  a -= rot(c, 11);
+  b ^= a;
+  b -= rot(a, 25);
+  c ^= b;
+  c -= rot(b, 16);
+  a ^= c;
+  a -= rot(c, 4);
+  b ^= a;
+  b -= rot(a, 14);
+  c ^= b;
+  c -= rot(b, 24);
 }
 uint32_t hashlittle(const unsigned char* k, size_t length, uint32_t init) {
   uint32_t a, b, c;
@@ -37,7 +60,9 @@ uint32_t hashlittle(const unsigned char* k, size_t length, uint32_t init) {
     return w;
   };
   while (length > 12) {
-    a += word(0, 4); b += word(4, 4); c += word(8, 4);
+    a += word(0, 4);
+    b += word(4, 4);
+    c += word(8, 4);
     mix(a, b, c);
     length -= 12;
     k += 12;
@@ -179,7 +204,8 @@ TEST_F(CacheTest, KeyReachingTheLimitIsNotCached) {
   // Four ternary constraints each project 3 words: 2 + 12 >= 12.
   std::vector<Constraint*> cs;
   for (int k = 0; k < 4; k++)
-    cs.push_back(net.add({net.vars[0], net.vars[1 + k], net.vars[5]}, [](const int*) { return true; }));
+    cs.push_back(
+        net.add({net.vars[0], net.vars[1 + k], net.vars[5]}, [](const int*) { return true; }));
   net.vars[0]->sizeDom = 1;
   std::vector<Variable*> vc = {net.vars[1], net.vars[2]};
   uint64_t used = cache->szBufferInfo;

@@ -54,7 +54,8 @@ Result compile(Net& net, const Options& o) {
   while (std::getline(err, line)) {
     size_t colon = line.rfind(": ");
     if (line.compare(0, prefix.size(), prefix) == 0 && colon != std::string::npos)
-      r.stat[line.substr(prefix.size(), colon - prefix.size())] = std::stoll(line.substr(colon + 2));
+      r.stat[line.substr(prefix.size(), colon - prefix.size())] =
+          std::stoll(line.substr(colon + 2));
   }
   return r;
 }
@@ -123,8 +124,7 @@ TEST(CompilerCount, AgreesWithBruteForceUnderEveryOption) {
     Net net = cc.make();
     unsigned long long expected = bruteCount(net);
     std::vector<Options> opts;
-    for (size_t j = 0; j < every.size(); j += 3)
-      opts.push_back(every[j + (i + j / 3) % 3]);
+    for (size_t j = 0; j < every.size(); j += 3) opts.push_back(every[j + (i + j / 3) % 3]);
     if (std::string(cc.name) == "structured") opts = every;
     for (const Options& o : opts) {
       Result r = compile(net, o);
@@ -154,7 +154,8 @@ TEST(CompilerCount, BeyondSixtyFourBits) {
     Variable* y = pairs.addVarRange(0, 3);
     pairs.add({x, y}, [](const int* t) { return t[0] != t[1]; });
   }
-  for (const Options& o : {Options{}, Options{false, true, true, 1}, Options{true, true, false, 3}}) {
+  for (const Options& o :
+       {Options{}, Options{false, true, true, 1}, Options{true, true, false, 3}}) {
     EXPECT_EQ(compile(pairs, o).count, "237376313799769806328950291431424") << describe(o);
   }
   Net free;

@@ -23,7 +23,8 @@ TreeTrue* leaf(std::initializer_list<int> sizes) {
 // Counts how often it is asked for its count.
 class CountingLeaf : public TreeTrue {
  public:
-  explicit CountingLeaf(int size) : TreeTrue({new LittleVariable("c", 0, std::vector<int>(size))}) {}
+  explicit CountingLeaf(int size)
+      : TreeTrue({new LittleVariable("c", 0, std::vector<int>(size))}) {}
   mpz_class computeNbModels() override {
     calls++;
     return TreeTrue::computeNbModels();

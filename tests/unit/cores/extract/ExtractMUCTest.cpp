@@ -18,7 +18,8 @@ using namespace corenet;
 namespace {
 
 ExtractMUC* extractor(Net& net, std::vector<std::string> opts) {
-  ExtractMUC* m = new ExtractMUC(net.cons, net.vars, std::max(net.maxArity, 1), std::max(net.maxDom, 1));
+  ExtractMUC* m =
+      new ExtractMUC(net.cons, net.vars, std::max(net.maxArity, 1), std::max(net.maxDom, 1));
   std::vector<char*> argv;
   for (std::string& o : opts) argv.push_back(&o[0]);
   m->setOption(argv.data(), (int)argv.size());
@@ -120,7 +121,8 @@ TEST(ExtractMUC, DisjointCoresGiveOneOfThem) {
     ExtractMUC* m = extractor(net, opts);
     ASSERT_EQ(m->search(false), 2);
     std::vector<Constraint*> core = m->getConstraint();
-    std::sort(core.begin(), core.end(), [](Constraint* a, Constraint* b) { return a->idCont < b->idCont; });
+    std::sort(core.begin(), core.end(),
+              [](Constraint* a, Constraint* b) { return a->idCont < b->idCont; });
     std::vector<Constraint*> tri = {all[1], all[3], all[5]}, de = {all[2], all[6]};
     EXPECT_TRUE(core == tri || core == de) << core.size();
   }

@@ -66,7 +66,11 @@ TEST(Prescan, SwitchesAndModePosition) {
       {{"vantor", "-decExtN", "-complete"}, true, true, true, "-complete"},
       {{"vantor", "-complete", "-decExtN"}, true, false, true, "-complete"},
       {{"vantor", "-decExtN", "-muc"}, true, true, false, "-muc"},
-      {{"vantor", "-vHyper", "x", "-interpretationToFalsifiedConstraints"}, true, false, false, "-vHyper"},
+      {{"vantor", "-vHyper", "x", "-interpretationToFalsifiedConstraints"},
+       true,
+       false,
+       false,
+       "-vHyper"},
       {{"vantor", "-vHyper", "-mucs"}, true, false, true, "-vHyper"},
       {{"vantor", "-coMSSApp"}, true, false, false, "-coMSSApp"},
   };
@@ -91,7 +95,8 @@ TEST(Prescan, SwitchesAndModePosition) {
 
 TEST(Interrupt, BeforeTheSolverExistsEndsQuietly) {
   s = nullptr;
-  EXPECT_EXIT(handle_interrupt(SIGALRM), testing::ExitedWithCode(0), "interrupted before the solver");
+  EXPECT_EXIT(handle_interrupt(SIGALRM), testing::ExitedWithCode(0),
+              "interrupted before the solver");
 }
 
 TEST(Builder, BinaryRelationPaths) {
@@ -101,8 +106,10 @@ TEST(Builder, BinaryRelationPaths) {
       "<relations nbRelations=\"4\">"
       "<relation name=\"POS\" arity=\"2\" nbTuples=\"2\" semantics=\"conflicts\">0 1|2 2</relation>"
       "<relation name=\"NEG\" arity=\"2\" nbTuples=\"1\" semantics=\"supports\">-1 0</relation>"
-      "<relation name=\"HUGE\" arity=\"2\" nbTuples=\"2\" semantics=\"conflicts\">1000000000 999999999|999999999 999999999</relation>"
-      "<relation name=\"SPREAD\" arity=\"2\" nbTuples=\"2\" semantics=\"supports\">0 2000000000|2000000000 0</relation>"
+      "<relation name=\"HUGE\" arity=\"2\" nbTuples=\"2\" semantics=\"conflicts\">1000000000 "
+      "999999999|999999999 999999999</relation>"
+      "<relation name=\"SPREAD\" arity=\"2\" nbTuples=\"2\" semantics=\"supports\">0 "
+      "2000000000|2000000000 0</relation>"
       "</relations><constraints nbConstraints=\"4\">"
       "<constraint name=\"C0\" arity=\"2\" scope=\"X Y\" reference=\"POS\"/>"
       "<constraint name=\"C1\" arity=\"2\" scope=\"X Y\" reference=\"NEG\"/>"
@@ -145,7 +152,8 @@ TEST(Builder, BinaryRelationPaths) {
 TEST(Builder, DecompositionWithHiddenVariables) {
   std::string rels =
       "<relations nbRelations=\"2\">"
-      "<relation name=\"S\" arity=\"3\" nbTuples=\"2\" semantics=\"supports\">0 1 2|2 2 0</relation>"
+      "<relation name=\"S\" arity=\"3\" nbTuples=\"2\" semantics=\"supports\">0 1 2|2 2 "
+      "0</relation>"
       "<relation name=\"K\" arity=\"3\" nbTuples=\"1\" semantics=\"conflicts\">0 0 0</relation>"
       "</relations><constraints nbConstraints=\"2\">"
       "<constraint name=\"C\" arity=\"3\" scope=\"X Y Z\" reference=\"S\"/>"
@@ -186,7 +194,8 @@ TEST(Builder, IntensionMergeAndGlobals) {
       "<expression><functional>le(add(A,K),B)</functional></expression></predicate>"
       "</predicates><constraints nbConstraints=\"6\">"
       "<constraint name=\"I1\" arity=\"2\" scope=\"X Y\" reference=\"NE\"/>"
-      "<constraint name=\"I2\" arity=\"2\" scope=\"X Y\" reference=\"LE\"><parameters>X Y 1</parameters></constraint>"
+      "<constraint name=\"I2\" arity=\"2\" scope=\"X Y\" reference=\"LE\"><parameters>X Y "
+      "1</parameters></constraint>"
       "<constraint name=\"I3\" arity=\"2\" scope=\"Y X\" reference=\"NE\"/>"
       "<constraint name=\"W\" arity=\"3\" scope=\"X Y Z\" reference=\"global:weightedSum\">"
       "<parameters>[ { 1 X } { 2 Y } ] <eq/> Z</parameters></constraint>"
@@ -211,8 +220,8 @@ TEST(Builder, IntensionMergeAndGlobals) {
     EXPECT_TRUE(accepts(w, {0, 1, 2}));
     EXPECT_FALSE(accepts(w, {1, 1, 2}));
     Constraint* e = b.cons[merge ? 3 : 4];
-    EXPECT_TRUE(accepts(e, {1, 0}));   // entry 1 is the constant 2
-    EXPECT_TRUE(accepts(e, {2, 2}));   // entry 2 is Z
+    EXPECT_TRUE(accepts(e, {1, 0}));  // entry 1 is the constant 2
+    EXPECT_TRUE(accepts(e, {2, 2}));  // entry 2 is Z
     EXPECT_FALSE(accepts(e, {2, 1}));
     EXPECT_FALSE(accepts(e, {0, 0}));  // no entry 0
     for (size_t i = 0; i < b.cons.size(); i++) EXPECT_EQ(b.cons[i]->getId(), (int)i);

@@ -85,8 +85,8 @@ TEST(MixedEncoding, LongClauseSplitRecursively) {
   EXPECT_EQ(literalsOf(l[at++]), back);
   EXPECT_EQ(literalsOf(l[at++]), std::vector<int>{top});
   // Tuple and auxiliary variables come after the 30 value numbers.
-  EXPECT_EQ(l[0], "p cnf " + std::to_string(30 + T + 11) + " " +
-                      std::to_string(2 * 106 + 115 + 3 * T));
+  EXPECT_EQ(l[0],
+            "p cnf " + std::to_string(30 + T + 11) + " " + std::to_string(2 * 106 + 115 + 3 * T));
   EXPECT_EQ(enc.nbSupportClauses, 1 + 3 * T);
 }
 
@@ -127,13 +127,14 @@ TEST(MixedEncoding, StatisticsLines) {
   EXPECT_EQ(l[4].rfind("c # temps = ", 0), 0u);
 }
 
-const char* const allOptions[] = {"-conflict", "-support", "-0AC", "-mixed",
+const char* const allOptions[] = {"-conflict", "-support", "-0AC",   "-mixed",
                                   "-log",      "-logsup",  "-order", "-ordersup"};
 
 TEST(EncoderFactory, KnownAndUnknownOptions) {
   Net net;
   net.var("x", {0});
-  for (const char* o : allOptions) EXPECT_NE(createEncoder(o, "/tmp/x", net.cons, net.vars, 0, 1), nullptr) << o;
+  for (const char* o : allOptions)
+    EXPECT_NE(createEncoder(o, "/tmp/x", net.cons, net.vars, 0, 1), nullptr) << o;
   for (const char* o : {"-direct", "conflict", "", "-Mixed"})
     EXPECT_EQ(createEncoder(o, "/tmp/x", net.cons, net.vars, 0, 1), nullptr) << o;
 }

@@ -23,10 +23,12 @@ const LogCase logCases[] = {
     {{42}, 1, {{-5}}, {{-5}}},
     {{3, 8}, 2, {{-5, -6}, {5, -6}}, {{5, -6}, {-5, -6}}},
     {{1, 2, 3}, 2, {{-5, -6}, {5, -6}, {-5, 6}}, {{-5, -6}}},
-    {{0, 1, 2, 3}, 3,
+    {{0, 1, 2, 3},
+     3,
      {{-5, -6, -7}, {5, -6, -7}, {-5, 6, -7}, {5, 6, -7}},
      {{5, 6, -7}, {-5, 6, -7}, {5, -6, -7}, {-5, -6, -7}}},
-    {{9, 7, 5, 3, 1}, 3,
+    {{9, 7, 5, 3, 1},
+     3,
      {{-5, -6, -7}, {5, -6, -7}, {-5, 6, -7}, {5, 6, -7}, {-5, -6, 7}},
      {{-5, 6, -7}, {5, -6, -7}, {-5, -6, -7}}},
 };
@@ -40,7 +42,8 @@ TEST(VariableLogEncoding, CodesAndProhibitedValues) {
     VariableLogEncoding e(x);
     EXPECT_EQ(e.getNbVarProp(), lc.bits);
     EXPECT_EQ(VariableEncoding::getCurrentProp(), 5 + lc.bits);
-    for (size_t j = 0; j < lc.values.size(); j++) EXPECT_EQ(e.getVarProp(lc.values[j]), lc.codes[j]);
+    for (size_t j = 0; j < lc.values.size(); j++)
+      EXPECT_EQ(e.getVarProp(lc.values[j]), lc.codes[j]);
     EXPECT_EQ(e.getProhibitedValues(), lc.prohibited);
     // A value outside the domain has no literal.
     EXPECT_TRUE(e.getVarProp(1000).empty());

@@ -14,8 +14,8 @@ using namespace lsnet;
 
 namespace {
 
-const char* const allNames[] = {"-alea",     "-gcsp",     "-wcsp",        "-best",
-                                "-novelty",  "-rnovelty", "-wcspSatCont", "-noveltySatCont"};
+const char* const allNames[] = {"-alea",    "-gcsp",     "-wcsp",        "-best",
+                                "-novelty", "-rnovelty", "-wcspSatCont", "-noveltySatCont"};
 
 TEST(Metaheuristic, UnknownNameIsRefused) {
   std::mt19937 rng(1);
@@ -25,8 +25,8 @@ TEST(Metaheuristic, UnknownNameIsRefused) {
     EXPECT_EQ(Metaheuristic::create(bad, &ls, 8), nullptr) << bad;
   EXPECT_EXIT(Metaheuristic::createOrExit("-tabu", &ls, 8, "Métaheuristique inconnu"),
               ::testing::ExitedWithCode(1), "Métaheuristique inconnu");
-  EXPECT_EXIT(Metaheuristic::createOrExit("", &ls, 8, "Unknown Metaheuristic"), ::testing::ExitedWithCode(1),
-              "Unknown Metaheuristic");
+  EXPECT_EXIT(Metaheuristic::createOrExit("", &ls, 8, "Unknown Metaheuristic"),
+              ::testing::ExitedWithCode(1), "Unknown Metaheuristic");
 }
 
 // Driving a search with every strategy: each move is a live value of a
@@ -54,7 +54,8 @@ TEST(Metaheuristic, MovesAreLiveValuesOfFalsifiedConstraints) {
           if (ls.falseCont[i]->scope[k] == mv.v) inFalse = true;
       ASSERT_TRUE(inFalse) << name << ": " << mv.v->name << " is in no falsified constraint";
       ASSERT_LT((int)mv.p->header.posInVar, mv.v->sizeDom) << name;
-      ASSERT_EQ(mv.v->infoVal[mv.p->header.posInVar], mv.p) << name << ": record of another variable";
+      ASSERT_EQ(mv.v->infoVal[mv.p->header.posInVar], mv.p)
+          << name << ": record of another variable";
       bool walked = m->getNbAleaTry() > walks;
       if (walked) {
         EXPECT_EQ(m->getBestDiff(), -1) << name;
@@ -152,7 +153,7 @@ TEST(Metaheuristic, NoveltyTiesGoToTheOlderValue) {
     int expected;
   };
   const Case cases[] = {
-      {"-novelty", 5, 3, 2},  {"-novelty", 3, 5, 1},       {"-rnovelty", 5, 3, 2},
+      {"-novelty", 5, 3, 2},  {"-novelty", 3, 5, 1},        {"-rnovelty", 5, 3, 2},
       {"-rnovelty", 3, 5, 1}, {"-noveltySatCont", 5, 3, 2}, {"-noveltySatCont", 3, 5, 1},
   };
   for (const Case& k : cases) {

@@ -86,7 +86,8 @@ TEST(HybridSolver, EngineStepsKeepTheLocalSearchStateExact) {
       if (h.run != run) restarts++;
       ASSERT_TRUE(r >= 1 && r <= 4) << r;
       if (r == 3 || r == 4) {
-        expectStateExact(h.lsTools, "trial " + std::to_string(trial) + " step " + std::to_string(step));
+        expectStateExact(h.lsTools,
+                         "trial " + std::to_string(trial) + " step " + std::to_string(step));
         if (HasFatalFailure()) return;
       }
     }

@@ -56,7 +56,8 @@ TEST(LocalSearchTools, RandomFlipsKeepTheStateExact) {
       InfoValueVar* a = x->infoVal[rng() % x->sizeDom];
       ls.flips(x, a, f);
       ls.update_statistics_end_flip();
-      if (f % 50 == 0 || f > 2950) expectStateExact(&ls, std::string(s.name) + " flip " + std::to_string(f));
+      if (f % 50 == 0 || f > 2950)
+        expectStateExact(&ls, std::string(s.name) + " flip " + std::to_string(f));
     }
     expectStateExact(&ls, s.name);
     EXPECT_EQ(ls.nbFlipsPerform, 3000);

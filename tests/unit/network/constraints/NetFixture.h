@@ -94,7 +94,8 @@ class LambdaConstraint : public Constraint {
 
 // Drives switched through random flips and checks, after each, that every
 // other position's bits and diffs are what a recomputation gives (weight 3).
-inline void expectSwitchedExact(Constraint* c, std::vector<Variable*>& sc, const Pred& pred, std::mt19937& rng) {
+inline void expectSwitchedExact(Constraint* c, std::vector<Variable*>& sc, const Pred& pred,
+                                std::mt19937& rng) {
   int arity = (int)sc.size();
   c->setWeight(3);
   c->initTabBit();
@@ -118,7 +119,8 @@ inline void expectSwitchedExact(Constraint* c, std::vector<Variable*>& sc, const
         c->setBit(j, a->header.prop, violated);
         a->diff = 3 * violated;
       } else {
-        ASSERT_EQ(c->getBit(j, a->header.prop), violated) << when << " pos " << j << " value " << a->dom;
+        ASSERT_EQ(c->getBit(j, a->header.prop), violated)
+            << when << " pos " << j << " value " << a->dom;
         ASSERT_EQ(a->diff, 3 * violated) << when << " pos " << j << " value " << a->dom;
       }
     }

@@ -43,18 +43,19 @@ TEST(ConstraintBase, CandidateForReviseThreshold) {
     std::vector<int> sizes;
     bool expected;
   } cases[] = {
-      {{1000, 1000, 1000, 1000}, true},           // arity <= 4: always
-      {{1, 1, 1, 50000, 50000}, true},          // two unfixed: whatever the product
-      {{2, 2, 2, 2, 2}, true},                    // small product
-      {{10, 10, 10, 10, 11}, false},              // 110000 > 100000, three unfixed
-      {{70000, 70000, 1000, 1, 1}, false},        // product past 32 bits: still too large
-      {{10, 10, 10, 10, 10}, true},               // exactly 100000
+      {{1000, 1000, 1000, 1000}, true},     // arity <= 4: always
+      {{1, 1, 1, 50000, 50000}, true},      // two unfixed: whatever the product
+      {{2, 2, 2, 2, 2}, true},              // small product
+      {{10, 10, 10, 10, 11}, false},        // 110000 > 100000, three unfixed
+      {{70000, 70000, 1000, 1, 1}, false},  // product past 32 bits: still too large
+      {{10, 10, 10, 10, 10}, true},         // exactly 100000
   };
   for (const Case& c : cases) {
     std::vector<Variable*> sc;
     for (int s : c.sizes) sc.push_back(makeVar("v", range(0, s - 1)));
     LambdaConstraint k("k", sc, any);
-    EXPECT_EQ(k.candidateForRevise(), c.expected) << c.sizes[0] << " " << c.sizes[4 % c.sizes.size()];
+    EXPECT_EQ(k.candidateForRevise(), c.expected)
+        << c.sizes[0] << " " << c.sizes[4 % c.sizes.size()];
   }
 }
 
@@ -87,7 +88,8 @@ TEST(ConstraintBase, UniversalWithoutStoringAConflict) {
   Variable* x = makeVar("x", {4});
   Variable* y = makeVar("y", {5});
   Variable* z = makeVar("z", {6});
-  LambdaConstraint c("lt", {x, y, z}, [](const std::vector<int>& t) { return t[0] < t[1] && t[1] < t[2]; });
+  LambdaConstraint c("lt", {x, y, z},
+                     [](const std::vector<int>& t) { return t[0] < t[1] && t[1] < t[2]; });
   EXPECT_TRUE(c.isUniversal());
   EXPECT_EQ(c.getConflictTuple(), nullptr);
   // An empty domain counts as passing.
@@ -105,7 +107,8 @@ TEST(ConstraintBase, ComputeTableRelationMatchesEnumeration) {
   } cases[] = {
       {[](const std::vector<int>& t) { return t[0] + t[1] == t[2]; }, true},
       {[](const std::vector<int>& t) { return t[0] + t[1] != t[2]; }, false},
-      {[](const std::vector<int>& t) { return (t[0] + t[1] + t[2]) % 2 == 0; }, false},  // 4 vs 4: tie
+      {[](const std::vector<int>& t) { return (t[0] + t[1] + t[2]) % 2 == 0; },
+       false},  // 4 vs 4: tie
   };
   for (const Case& k : cases) {
     Variable* x = makeVar("x", {-1, 0});

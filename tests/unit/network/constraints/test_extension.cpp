@@ -50,7 +50,8 @@ RelationExtBin* makeRelBin(bool conflicts, const TupleSet& tuples) {
 }
 
 Pred semanticPred(const TupleSet& tuples, bool conflicts) {
-  return [tuples, conflicts](const std::vector<int>& t) { return (tuples.count(t) > 0) != conflicts; };
+  return
+      [tuples, conflicts](const std::vector<int>& t) { return (tuples.count(t) > 0) != conflicts; };
 }
 
 // Random tuples over per-position value boxes, with the given density.
@@ -122,24 +123,24 @@ TEST(ExtensionRevise, BinaryMatchesBruteForceArcConsistency) {
   // With support tables, then reading the relation (no budget left).
   long long budget = BinarySupportTable::pairsBudget;
   for (long long tableBudget : {budget, 0LL})
-  for (double density : {0.1, 0.5, 0.9}) {
-    BinarySupportTable::pairsBudget = tableBudget;
-    for (int trial = 0; trial < 60; trial++) {
-      RandomNet n = randomNet(rng, 2, density);
-      std::string what = "bin d=" + std::to_string(density) + " #" + std::to_string(trial) +
-                         (n.conflicts ? " conflicts" : " supports");
-      ConstraintExtBin c("c", n.sc.data(), makeRelBin(n.conflicts, n.tuples), 2, 0);
-      // Twice: the second sweep runs on residual supports.
-      expectReviseIsArcConsistent(c, n, what);
-      expectReviseIsArcConsistent(c, n, what + " again");
-      // Deeper level: shrink, revise, restore, revise again.
-      for (Variable* x : n.sc) x->pushSize();
-      for (Variable* x : n.sc) thin(x, rng, 0.6);
-      expectReviseIsArcConsistent(c, n, what + " deeper");
-      for (Variable* x : n.sc) x->backTrack();
-      expectReviseIsArcConsistent(c, n, what + " restored");
+    for (double density : {0.1, 0.5, 0.9}) {
+      BinarySupportTable::pairsBudget = tableBudget;
+      for (int trial = 0; trial < 60; trial++) {
+        RandomNet n = randomNet(rng, 2, density);
+        std::string what = "bin d=" + std::to_string(density) + " #" + std::to_string(trial) +
+                           (n.conflicts ? " conflicts" : " supports");
+        ConstraintExtBin c("c", n.sc.data(), makeRelBin(n.conflicts, n.tuples), 2, 0);
+        // Twice: the second sweep runs on residual supports.
+        expectReviseIsArcConsistent(c, n, what);
+        expectReviseIsArcConsistent(c, n, what + " again");
+        // Deeper level: shrink, revise, restore, revise again.
+        for (Variable* x : n.sc) x->pushSize();
+        for (Variable* x : n.sc) thin(x, rng, 0.6);
+        expectReviseIsArcConsistent(c, n, what + " deeper");
+        for (Variable* x : n.sc) x->backTrack();
+        expectReviseIsArcConsistent(c, n, what + " restored");
+      }
     }
-  }
   BinarySupportTable::pairsBudget = budget;
 }
 
@@ -158,22 +159,23 @@ TEST(ExtensionRevise, NaryMatchesBruteForceArcConsistency) {
   std::mt19937 rng(2024);
   // Scale 1: compact ranges; a large scale: values up to about 2.5e8 apart.
   for (int scale : {1, 49999999})
-  for (int arity : {2, 3, 4}) {
-    for (double density : {0.05, 0.5, 0.97}) {
-      for (int trial = 0; trial < 25; trial++) {
-        RandomNet n = randomNet(rng, arity, density, scale);
-        std::string what = "scale " + std::to_string(scale) + " arity " + std::to_string(arity) + " d=" + std::to_string(density) + " #" +
-                           std::to_string(trial) + (n.conflicts ? " conflicts" : " supports");
-        ConstraintExtN c("c", n.sc.data(), makeRelN(arity, n.conflicts, n.tuples), arity, 0);
-        expectReviseIsArcConsistent(c, n, what);
-        for (Variable* x : n.sc) x->pushSize();
-        for (Variable* x : n.sc) thin(x, rng, 0.5);
-        expectReviseIsArcConsistent(c, n, what + " deeper");
-        for (Variable* x : n.sc) x->backTrack();
-        expectReviseIsArcConsistent(c, n, what + " restored");
+    for (int arity : {2, 3, 4}) {
+      for (double density : {0.05, 0.5, 0.97}) {
+        for (int trial = 0; trial < 25; trial++) {
+          RandomNet n = randomNet(rng, arity, density, scale);
+          std::string what = "scale " + std::to_string(scale) + " arity " + std::to_string(arity) +
+                             " d=" + std::to_string(density) + " #" + std::to_string(trial) +
+                             (n.conflicts ? " conflicts" : " supports");
+          ConstraintExtN c("c", n.sc.data(), makeRelN(arity, n.conflicts, n.tuples), arity, 0);
+          expectReviseIsArcConsistent(c, n, what);
+          for (Variable* x : n.sc) x->pushSize();
+          for (Variable* x : n.sc) thin(x, rng, 0.5);
+          expectReviseIsArcConsistent(c, n, what + " deeper");
+          for (Variable* x : n.sc) x->backTrack();
+          expectReviseIsArcConsistent(c, n, what + " restored");
+        }
       }
     }
-  }
 }
 
 // Counting cuts that would keep a value without a listed live tuple.
@@ -190,7 +192,11 @@ TEST(ExtensionRevise, NaryCountingCutsStaySound) {
       {"support, live values outside the listed range", false, {{0, 1}}, {{0}, {2, 3, 4}}, {}},
       // Every combination under x = 0 is a conflict although x = 0 has a
       // single child: a child count is no tuple count.
-      {"conflict, one child many tuples", true, {{0, 5, 1}, {0, 5, 2}, {0, 5, 3}}, {{0}, {5}, {1, 2, 3}}, {}},
+      {"conflict, one child many tuples",
+       true,
+       {{0, 5, 1}, {0, 5, 2}, {0, 5, 3}},
+       {{0}, {5}, {1, 2, 3}},
+       {}},
       {"conflict, one combination free", true, {{0, 5, 1}, {0, 5, 2}}, {{0}, {5}, {1, 2, 3}}, {0}},
       // Dense support relation over the whole box: cut applies and is right.
       {"support, full box", false, {{0, 0}, {0, 1}, {1, 0}, {1, 1}}, {{0, 1, 2}, {0, 1}}, {0, 1}},
@@ -289,7 +295,7 @@ TEST(ExtensionChecks, NaryCountsOneCheckPerValueLookedUp) {
     uint64_t checks;
   } cases[] = {
       // x = 1 lies inside [0, 2] but starts no tuple; x = 3 is outside.
-      {false, {0, 2}, 2},  // looked up and found: 0 and 2
+      {false, {0, 2}, 2},       // looked up and found: 0 and 2
       {true, {0, 1, 2, 3}, 3},  // 0 and 2 found, 1 missed inside the range
   };
   for (const Case& k : cases) {
@@ -370,8 +376,8 @@ TEST(ExtensionTables, NaryTableAndProjectionMatchEnumeration) {
     // Projection with the first variable fixed: the unfixed values of each
     // live listed tuple, in trie (ascending) order.
     std::vector<unsigned> out;
-    EXPECT_FALSE(c.projection(out) && n.sc[0]->sizeDom > 1 && n.sc[1]->sizeDom > 1 && n.sc[2]->sizeDom > 1 &&
-                 (arity == 3 || n.sc[3]->sizeDom > 1));
+    EXPECT_FALSE(c.projection(out) && n.sc[0]->sizeDom > 1 && n.sc[1]->sizeDom > 1 &&
+                 n.sc[2]->sizeDom > 1 && (arity == 3 || n.sc[3]->sizeDom > 1));
     out.clear();
     n.sc[0]->onlyInfoVal(0);
     ASSERT_TRUE(c.projection(out));
@@ -393,7 +399,8 @@ TEST(ExtensionRevise, NaryCandidateRule) {
   // A relation of 100000 tuples over five variables: with three unfixed
   // variables whose product passes the threshold, revision is skipped.
   TupleSet big;
-  for (int i = 0; i < 100000; i++) big.insert({i % 10, (i / 10) % 10, (i / 100) % 10, (i / 1000) % 10, i / 10000});
+  for (int i = 0; i < 100000; i++)
+    big.insert({i % 10, (i / 10) % 10, (i / 100) % 10, (i / 1000) % 10, i / 10000});
   RelationExtN* r = makeRelN(5, false, big);
   std::vector<Variable*> sc;
   for (int k = 0; k < 5; k++) sc.push_back(makeVar("v", range(0, 59)));

@@ -22,7 +22,8 @@ Predicat* makePred(const std::string& text, int nbParams) {
 }
 
 // Parameter i is scope variable args[i] >= 0 or the constant consts[i].
-ConstraintInt* makeInt(std::vector<Variable*> sc, Predicat* p, std::vector<Variable*> vars, std::vector<int> consts) {
+ConstraintInt* makeInt(std::vector<Variable*> sc, Predicat* p, std::vector<Variable*> vars,
+                       std::vector<int> consts) {
   ConstraintInt* c = new ConstraintInt("c", sc.data(), p, (int)sc.size(), 0);
   c->initExpr((int)vars.size(), consts.data(), vars.data());
   return c;
@@ -34,7 +35,8 @@ TEST(IntensionRevise, SumOfTwoEqualsThird) {
   Variable* x = makeVar("x", {1, 2});
   Variable* y = makeVar("y", {1, 2});
   Variable* z = makeVar("z", {1, 2, 3, 4});
-  ConstraintInt* c = makeInt({x, y, z}, makePred("eq(add(X/$0,Y/$1),Z/$2)", 3), {x, y, z}, {0, 0, 0});
+  ConstraintInt* c =
+      makeInt({x, y, z}, makePred("eq(add(X/$0,Y/$1),Z/$2)", 3), {x, y, z}, {0, 0, 0});
   uint64_t start = Constraint::nbChecks;
   EXPECT_TRUE(c->revise(z, 2));
   EXPECT_EQ(live(z), (std::vector<int>{2, 3, 4}));
@@ -53,57 +55,87 @@ TEST(IntensionRevise, MatchesBruteForceArcConsistency) {
     int arity;
     Pred pred;  // over the scope's values
   } cases[] = {
-      {"lt(X/$0,Y/$1)", 2, {0, 1}, {0, 0}, 2, [](const std::vector<int>& t) { return t[0] < t[1]; }},
+      {"lt(X/$0,Y/$1)",
+       2,
+       {0, 1},
+       {0, 0},
+       2,
+       [](const std::vector<int>& t) { return t[0] < t[1]; }},
       // Parameters in another order than the scope.
-      {"lt(X/$0,Y/$1)", 2, {1, 0}, {0, 0}, 2, [](const std::vector<int>& t) { return t[1] < t[0]; }},
+      {"lt(X/$0,Y/$1)",
+       2,
+       {1, 0},
+       {0, 0},
+       2,
+       [](const std::vector<int>& t) { return t[1] < t[0]; }},
       // A constant parameter folded away: x + 3 = z over scope (x, z).
-      {"eq(add(X/$0,Y/$1),Z/$2)", 3, {0, -1, 1}, {0, 3, 0}, 2,
+      {"eq(add(X/$0,Y/$1),Z/$2)",
+       3,
+       {0, -1, 1},
+       {0, 3, 0},
+       2,
        [](const std::vector<int>& t) { return t[0] + 3 == t[1]; }},
-      {"ne(abs(sub(X/$0,Y/$1)),Z/$2)", 3, {0, 1, 2}, {0, 0, 0}, 3,
+      {"ne(abs(sub(X/$0,Y/$1)),Z/$2)",
+       3,
+       {0, 1, 2},
+       {0, 0, 0},
+       3,
        [](const std::vector<int>& t) { return std::abs(t[0] - t[1]) != t[2]; }},
-      {"eq(add(X/$0,Y/$1),Z/$2)", 3, {0, 1, 2}, {0, 0, 0}, 3,
+      {"eq(add(X/$0,Y/$1),Z/$2)",
+       3,
+       {0, 1, 2},
+       {0, 0, 0},
+       3,
        [](const std::vector<int>& t) { return t[0] + t[1] == t[2]; }},
-      {"le(add(mul(2,X/$0),Y/$1),add(Z/$2,W/$3))", 4, {0, 1, 2, 3}, {0, 0, 0, 0}, 4,
+      {"le(add(mul(2,X/$0),Y/$1),add(Z/$2,W/$3))",
+       4,
+       {0, 1, 2, 3},
+       {0, 0, 0, 0},
+       4,
        [](const std::vector<int>& t) { return 2 * t[0] + t[1] <= t[2] + t[3]; }},
-      {"or(eq(X/$0,Y/$1),gt(Z/$2,W/$3))", 4, {0, 1, 2, 3}, {0, 0, 0, 0}, 4,
+      {"or(eq(X/$0,Y/$1),gt(Z/$2,W/$3))",
+       4,
+       {0, 1, 2, 3},
+       {0, 0, 0, 0},
+       4,
        [](const std::vector<int>& t) { return t[0] == t[1] || t[2] > t[3]; }},
   };
   std::mt19937 rng(31337);
   // With binary support tables, then without (no budget left for them).
   long long budget = BinarySupportTable::pairsBudget;
   for (long long b : {budget, 0LL})
-  for (const Case& k : cases) {
-    BinarySupportTable::pairsBudget = b;
-    for (int trial = 0; trial < 30; trial++) {
-      std::vector<Variable*> sc;
-      for (int i = 0; i < k.arity; i++) sc.push_back(makeVar("v", range(-3, 4)));
-      for (Variable* x : sc) thin(x, rng, 0.6);
-      std::vector<Variable*> vars;
-      for (int p : k.scopeOfParam) vars.push_back(p >= 0 ? sc[p] : nullptr);
-      ConstraintInt* c = makeInt(sc, makePred(k.text, k.nbParams), vars, k.consts);
-      std::string what = std::string(k.text) + " #" + std::to_string(trial);
-      for (int level = 0; level < 2; level++) {
-        for (int sweep = 0; sweep < 2; sweep++)
-          for (int pos = 0; pos < k.arity; pos++) {
-            std::vector<int> expected = gacValues(sc, pos, k.pred);
-            EXPECT_EQ(c->softRevise(sc[pos], pos), expected.empty()) << what;
-            int before = sc[pos]->sizeDom;
-            EXPECT_EQ(c->revise(sc[pos], pos), (int)expected.size() < before) << what;
-            ASSERT_EQ(live(sc[pos]), expected) << what << " pos " << pos;
-          }
-        // Then at a deeper level, and back.
-        for (Variable* x : sc) x->pushSize();
-        for (Variable* x : sc) thin(x, rng, 0.7);
-      }
-      for (Variable* x : sc) x->backTrack();
-      for (Variable* x : sc) x->backTrack();
-      for (int pos = 0; pos < k.arity; pos++) {
-        std::vector<int> expected = gacValues(sc, pos, k.pred);
-        c->revise(sc[pos], pos);
-        ASSERT_EQ(live(sc[pos]), expected) << what << " restored pos " << pos;
+    for (const Case& k : cases) {
+      BinarySupportTable::pairsBudget = b;
+      for (int trial = 0; trial < 30; trial++) {
+        std::vector<Variable*> sc;
+        for (int i = 0; i < k.arity; i++) sc.push_back(makeVar("v", range(-3, 4)));
+        for (Variable* x : sc) thin(x, rng, 0.6);
+        std::vector<Variable*> vars;
+        for (int p : k.scopeOfParam) vars.push_back(p >= 0 ? sc[p] : nullptr);
+        ConstraintInt* c = makeInt(sc, makePred(k.text, k.nbParams), vars, k.consts);
+        std::string what = std::string(k.text) + " #" + std::to_string(trial);
+        for (int level = 0; level < 2; level++) {
+          for (int sweep = 0; sweep < 2; sweep++)
+            for (int pos = 0; pos < k.arity; pos++) {
+              std::vector<int> expected = gacValues(sc, pos, k.pred);
+              EXPECT_EQ(c->softRevise(sc[pos], pos), expected.empty()) << what;
+              int before = sc[pos]->sizeDom;
+              EXPECT_EQ(c->revise(sc[pos], pos), (int)expected.size() < before) << what;
+              ASSERT_EQ(live(sc[pos]), expected) << what << " pos " << pos;
+            }
+          // Then at a deeper level, and back.
+          for (Variable* x : sc) x->pushSize();
+          for (Variable* x : sc) thin(x, rng, 0.7);
+        }
+        for (Variable* x : sc) x->backTrack();
+        for (Variable* x : sc) x->backTrack();
+        for (int pos = 0; pos < k.arity; pos++) {
+          std::vector<int> expected = gacValues(sc, pos, k.pred);
+          c->revise(sc[pos], pos);
+          ASSERT_EQ(live(sc[pos]), expected) << what << " restored pos " << pos;
+        }
       }
     }
-  }
   BinarySupportTable::pairsBudget = budget;
 }
 
@@ -156,7 +188,7 @@ TEST(IntensionBuild, KeepsOwnCopiesOfCreationParameters) {
   Variable* y = makeVar("y", {0, 1});
   std::vector<Variable*> sc = {x, y};
   ConstraintInt c("c", sc.data(), makePred("eq(add(X/$0,Y/$1),Z/$2)", 3), 2, 0);
-  Variable** vars = new Variable*[3]{x, nullptr, y};
+  Variable** vars = new Variable* [3] { x, nullptr, y };
   int* vals = new int[3]{0, 1, 0};
   c.initExpr(3, vals, vars);
   delete[] vars;  // the builder releases its arrays
@@ -186,7 +218,8 @@ TEST(IntensionProjection, PacksTheFoldedTextFourCharactersAWord) {
   Variable* x = makeVar("x", {1, 2});
   Variable* y = makeVar("y", {1, 2});
   Variable* z = makeVar("z", {1, 2, 3});
-  ConstraintInt* c = makeInt({x, y, z}, makePred("eq(add(X/$0,Y/$1),Z/$2)", 3), {x, y, z}, {0, 0, 0});
+  ConstraintInt* c =
+      makeInt({x, y, z}, makePred("eq(add(X/$0,Y/$1),Z/$2)", 3), {x, y, z}, {0, 0, 0});
   std::vector<unsigned> out = {7};
   EXPECT_FALSE(c->projection(out)) << "no fixed variable";
   EXPECT_EQ(out.size(), 1u);
@@ -217,6 +250,7 @@ TEST(IntensionLocalSearch, SwitchedKeepsBitsAndDiffsExact) {
     std::vector<Variable*> sc;
     for (int i = 0; i < 3; i++) sc.push_back(makeVar("v", range(-2, 3)));
     ConstraintInt* c = makeInt(sc, makePred("le(add(X/$0,Y/$1),Z/$2)", 3), sc, {0, 0, 0});
-    expectSwitchedExact(c, sc, [](const std::vector<int>& t) { return t[0] + t[1] <= t[2]; }, rng);
+    expectSwitchedExact(
+        c, sc, [](const std::vector<int>& t) { return t[0] + t[1] <= t[2]; }, rng);
   }
 }

@@ -32,9 +32,9 @@ TEST(AllDiff, TupleExistDetectsAnyRepeatedValue) {
     bool ok;
   } cases[] = {
       {{0, 1, 2, 3}, true},
-      {{0, 1, 2, 0}, false},      // first and last equal
-      {{5, 5, 1, 2}, false},      // adjacent
-      {{-1, 1, -2, 2}, true},     // signs matter
+      {{0, 1, 2, 0}, false},   // first and last equal
+      {{5, 5, 1, 2}, false},   // adjacent
+      {{-1, 1, -2, 2}, true},  // signs matter
       {{1000000000, -1000000000, 0, 999999999}, true},
       {{1000000000, 7, 1000000000, 3}, false},  // far outside the declared values
       {{4, 4, 4, 4}, false},
@@ -106,14 +106,18 @@ TEST(AllDiff, ReviseIsSoundAgainstBruteForce) {
 
       const bool soft = c->softRevise(v, p);
       ASSERT_EQ(live(v), before);
-      if (soft) { EXPECT_TRUE(sup.empty()) << "softRevise reported a violation on a satisfiable scope"; }
+      if (soft) {
+        EXPECT_TRUE(sup.empty()) << "softRevise reported a violation on a satisfiable scope";
+      }
 
       const bool changed = c->revise(v, p);
       const std::set<int> after = live(v);
       EXPECT_EQ(changed, after.size() < before.size());
       EXPECT_TRUE(intersect(minus(before, after), sup).empty()) << "a supported value was removed";
       EXPECT_TRUE(intersect(after, fixedValues).empty()) << "a value of a fixed variable survived";
-      if (soft) { EXPECT_TRUE(after.empty()); }
+      if (soft) {
+        EXPECT_TRUE(after.empty());
+      }
       snap.restore();
     }
   }
@@ -134,7 +138,8 @@ TEST(AllDiff, TableRelationListsEqualPairsAsConflicts) {
       if (v->infoVal[i]->dom == value) return (int)v->infoVal[i]->header.glbProp;
     return -1;
   };
-  std::set<std::vector<int>> expected = {{g(x, 2), g(y, 2)}, {g(x, 1), g(z, 1)}, {g(y, 3), g(z, 3)}};
+  std::set<std::vector<int>> expected = {
+      {g(x, 2), g(y, 2)}, {g(x, 1), g(z, 1)}, {g(y, 3), g(z, 3)}};
   std::set<std::vector<int>> got(table.begin(), table.end());
   EXPECT_EQ(got, expected);
   EXPECT_EQ(table.size(), 3u);

@@ -19,7 +19,8 @@ Entry V(Variable* x) { return {x, 0}; }
 Entry K(int v) { return {nullptr, v}; }
 
 // The scope: the distinct variables of the entries, in order of appearance.
-std::vector<Variable*> scopeOf(const Entry& index, const std::vector<Entry>& list, const Entry& value) {
+std::vector<Variable*> scopeOf(const Entry& index, const std::vector<Entry>& list,
+                               const Entry& value) {
   std::vector<Variable*> sc;
   auto add = [&](const Entry& e) {
     if (e.var && std::find(sc.begin(), sc.end(), e.var) == sc.end()) sc.push_back(e.var);
@@ -30,8 +31,8 @@ std::vector<Variable*> scopeOf(const Entry& index, const std::vector<Entry>& lis
   return sc;
 }
 
-Element* build(const std::vector<Variable*>& scope, const Entry& index, const std::vector<Entry>& list,
-               const Entry& value) {
+Element* build(const std::vector<Variable*>& scope, const Entry& index,
+               const std::vector<Entry>& list, const Entry& value) {
   static int id = 0;
   std::vector<Variable*> sc(scope);
   Element* c = new Element("el" + std::to_string(id), sc.data(), (int)sc.size(), id);
@@ -52,8 +53,8 @@ Element* build(const std::vector<Variable*>& scope, const Entry& index, const st
 }
 
 // list[index] == value with the list indexed from 1.
-Pred meaning(const std::vector<Variable*>& scope, const Entry& index, const std::vector<Entry>& list,
-             const Entry& value) {
+Pred meaning(const std::vector<Variable*>& scope, const Entry& index,
+             const std::vector<Entry>& list, const Entry& value) {
   return [=](const std::vector<int>& t) {
     auto get = [&](const Entry& e) {
       if (!e.var) return e.val;
@@ -81,9 +82,9 @@ TEST(Element, TupleExistSelectsFromOne) {
     int w, b, i, a;
     bool ok;
   } cases[] = {
-      {3, 5, 1, 3, true},  {3, 5, 1, 4, false}, {7, 5, 2, 0, true},  {6, 5, 2, 6, false},
-      {5, 5, 3, 0, true},  {5, 4, 3, 5, false}, {3, 3, 0, 3, false}, {3, 3, 4, 3, false},
-      {3, 3, -1, 3, false},
+      {3, 5, 1, 3, true},  {3, 5, 1, 4, false}, {7, 5, 2, 0, true},
+      {6, 5, 2, 6, false}, {5, 5, 3, 0, true},  {5, 4, 3, 5, false},
+      {3, 3, 0, 3, false}, {3, 3, 4, 3, false}, {3, 3, -1, 3, false},
   };
   for (const Case& k : cases) {
     int t[] = {k.w, k.b, k.i, k.a};
@@ -239,12 +240,18 @@ TEST(Element, ReviseAgainstBruteForce) {
       EXPECT_TRUE(intersect(minus(before, after), sup).empty()) << "a supported value was removed";
       bool indexElsewhere = value.var == index.var;
       for (const Entry& e : list) indexElsewhere |= e.var == index.var;
-      if (index.var == v && !indexElsewhere) { EXPECT_EQ(after, sup); }
-      if (value.var == v && index.var != v) { EXPECT_EQ(after, sup); }
+      if (index.var == v && !indexElsewhere) {
+        EXPECT_EQ(after, sup);
+      }
+      if (value.var == v && index.var != v) {
+        EXPECT_EQ(after, sup);
+      }
       if (!index.var) {
         const int i = index.val;
         const bool isEntry = i >= 1 && i <= n && list[i - 1].var == v;
-        if (i < 1 || i > n || isEntry || value.var == v) { EXPECT_EQ(after, sup); }
+        if (i < 1 || i > n || isEntry || value.var == v) {
+          EXPECT_EQ(after, sup);
+        }
       }
       snap.restore();
     }

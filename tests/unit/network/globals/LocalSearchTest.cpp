@@ -49,7 +49,8 @@ void checkSwitched(Constraint* c, const Pred& accept, std::mt19937& rng) {
         for (int p = 0; p < c->arity; p++) t[p] = c->scope[p]->infoCurrent->dom;
         t[j] = y->infoVal[i]->dom;
         const bool bad = !accept(t);
-        ASSERT_EQ(c->getBit(j, y->infoVal[i]->header.prop) != 0, bad) << "step " << step << " position " << j;
+        ASSERT_EQ(c->getBit(j, y->infoVal[i]->header.prop) != 0, bad)
+            << "step " << step << " position " << j;
         ASSERT_EQ(y->infoVal[i]->diff, bad ? c->weight : 0) << "step " << step << " position " << j;
       }
     }
@@ -66,8 +67,12 @@ TEST(GlobalsLocalSearch, SwitchedKeepsBitsAndDiffsExact) {
     for (int i = 0; i < 4; i++) sc.push_back(makeVar("lsa" + std::to_string(i), range(0, 9)));
     keepOnly(sc[3], {1, 3, 6});  // removed values are no candidates
     AllDiff* c = new AllDiff("lsa", sc.data(), 4, 0);
-    checkSwitched(c, [](const std::vector<int>& t) { return std::set<int>(t.begin(), t.end()).size() == t.size(); },
-                  rng);
+    checkSwitched(
+        c,
+        [](const std::vector<int>& t) {
+          return std::set<int>(t.begin(), t.end()).size() == t.size();
+        },
+        rng);
   }
   {
     Variable* x = makeVar("lsw_x", range(-2, 3));
@@ -76,7 +81,8 @@ TEST(GlobalsLocalSearch, SwitchedKeepsBitsAndDiffsExact) {
     std::vector<Variable*> sc{r, x, y};
     WeightedSum* c = new WeightedSum("lsw", sc.data(), 3, 0);
     c->initWeightedSum({2, -1, -1}, {x, y, r}, 3, 0);  // 2x - y >= r
-    checkSwitched(c, [](const std::vector<int>& t) { return 2 * t[1] - t[2] >= t[0]; }, rng);
+    checkSwitched(
+        c, [](const std::vector<int>& t) { return 2 * t[1] - t[2] >= t[0]; }, rng);
   }
   {
     Variable* I = makeVar("lse_i", range(0, 4));
@@ -92,14 +98,15 @@ TEST(GlobalsLocalSearch, SwitchedKeepsBitsAndDiffsExact) {
     e[3].var = w;
     e[4].var = w;
     c->initElement(5, isV, e);  // [a, 2, w][I] == w
-    checkSwitched(c,
-                  [](const std::vector<int>& t) {
-                    const int i = t[1];
-                    if (i < 1 || i > 3) return false;
-                    const int entry = i == 1 ? t[0] : (i == 2 ? 2 : t[2]);
-                    return entry == t[2];
-                  },
-                  rng);
+    checkSwitched(
+        c,
+        [](const std::vector<int>& t) {
+          const int i = t[1];
+          if (i < 1 || i > 3) return false;
+          const int entry = i == 1 ? t[0] : (i == 2 ? 2 : t[2]);
+          return entry == t[2];
+        },
+        rng);
   }
 }
 

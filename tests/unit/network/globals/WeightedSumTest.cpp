@@ -56,12 +56,18 @@ Pred meaning(const std::vector<Variable*>& scope, const SumSpec& s) {
     for (size_t i = 0; i < s.terms.size(); i++) lhs += (__int128)s.coefs[i] * valueOf(s.terms[i]);
     __extension__ __int128 rhs = s.rhsVar ? valueOf(s.rhsVar) : s.rhs;
     switch (s.op) {
-      case LE: return lhs <= rhs;
-      case LT: return lhs < rhs;
-      case GE: return lhs >= rhs;
-      case GT: return lhs > rhs;
-      case EQ: return lhs == rhs;
-      default: return lhs != rhs;
+      case LE:
+        return lhs <= rhs;
+      case LT:
+        return lhs < rhs;
+      case GE:
+        return lhs >= rhs;
+      case GT:
+        return lhs > rhs;
+      case EQ:
+        return lhs == rhs;
+      default:
+        return lhs != rhs;
     }
   };
 }
@@ -79,7 +85,8 @@ TEST(WeightedSum, TupleExistMatchesTheSumForAllOperators) {
   for (int op = LE; op <= NE; op++) {
     for (bool varRhs : {false, true}) {
       SumSpec s{{-3, 2, -1}, {x, y, z}, op, varRhs ? 0 : -2, varRhs ? r : nullptr};
-      std::vector<Variable*> scope = varRhs ? std::vector<Variable*>{z, r, x, y} : std::vector<Variable*>{z, x, y};
+      std::vector<Variable*> scope =
+          varRhs ? std::vector<Variable*>{z, r, x, y} : std::vector<Variable*>{z, x, y};
       WeightedSum* c = build(scope, s);
       Pred want = meaning(scope, s);
       int accepted = 0, total = 0;
@@ -88,8 +95,8 @@ TEST(WeightedSum, TupleExistMatchesTheSumForAllOperators) {
         const bool got = c->tupleExist(tt.data());
         total++;
         accepted += got;
-        ASSERT_EQ(got, want(t)) << opName(op) << (varRhs ? " var" : " const") << " at " << t[0] << " "
-                                << t[1] << " " << t[2];
+        ASSERT_EQ(got, want(t)) << opName(op) << (varRhs ? " var" : " const") << " at " << t[0]
+                                << " " << t[1] << " " << t[2];
       });
       EXPECT_GT(accepted, 0) << opName(op);
       EXPECT_LT(accepted, total) << opName(op);
@@ -105,10 +112,10 @@ TEST(WeightedSum, RepeatedVariablesCountEveryTerm) {
   struct Case {
     SumSpec s;
   } cases[] = {
-      {{{1, 1}, {x, y}, EQ, 0, x}},          // x + y = x, i.e. y = 0
+      {{{1, 1}, {x, y}, EQ, 0, x}},               // x + y = x, i.e. y = 0
       {{{2, 1, -1}, {x, y, x}, EQ, 3, nullptr}},  // x + y = 3
-      {{{1, -1}, {x, x}, NE, 0, nullptr}},   // 0 != 0: never
-      {{{3, 1}, {x, y}, GE, 0, y}},          // 3x >= 0: always
+      {{{1, -1}, {x, x}, NE, 0, nullptr}},        // 0 != 0: never
+      {{{3, 1}, {x, y}, GE, 0, y}},               // 3x >= 0: always
   };
   for (const Case& k : cases) {
     std::vector<Variable*> scope{x, y};
@@ -205,8 +212,12 @@ TEST(WeightedSum, ReviseAgainstBruteForce) {
       SCOPED_TRACE(std::string("op ") + opName(s.op) + " round " + std::to_string(round));
       EXPECT_EQ(changed, after.size() < before.size());
       EXPECT_TRUE(intersect(minus(before, after), sup).empty()) << "a supported value was removed";
-      if (s.op <= GT || othersFixed) { EXPECT_EQ(after, sup) << "an unsupported value survived"; }
-      if (s.op == NE && !othersFixed) { EXPECT_EQ(after, before); }
+      if (s.op <= GT || othersFixed) {
+        EXPECT_EQ(after, sup) << "an unsupported value survived";
+      }
+      if (s.op == NE && !othersFixed) {
+        EXPECT_EQ(after, before);
+      }
       EXPECT_EQ(soft, after.empty());
       snap.restore();
     }
@@ -241,7 +252,9 @@ TEST(WeightedSum, ExtremeCoefficientsAndValues) {
     for (size_t p = 0; p < scope.size(); p++) {
       std::set<int> sup = supported(c, (int)p, want);
       c->revise(scope[p], (int)p);
-      if (s.op != EQ && s.op != NE) { EXPECT_EQ(live(scope[p]), sup) << opName(s.op); }
+      if (s.op != EQ && s.op != NE) {
+        EXPECT_EQ(live(scope[p]), sup) << opName(s.op);
+      }
       snap.restore();
     }
   }

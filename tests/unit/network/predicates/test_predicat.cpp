@@ -183,8 +183,8 @@ TEST(PredicatEval, ZeroDivisorGivesZeroAndRaisesProb) {
   EXPECT_EQ(evalText("div(div(1,X/$0),X/$0)", {0}), 0);
   EXPECT_TRUE(Predicat::prob);
   // Short-circuits: the unused operand is not evaluated.
-  for (const char* text : {"and(X/$0,div(1,X/$0))", "or(not(X/$0),div(1,X/$0))",
-                           "if(X/$0,div(1,X/$0),2)"}) {
+  for (const char* text :
+       {"and(X/$0,div(1,X/$0))", "or(not(X/$0),div(1,X/$0))", "if(X/$0,div(1,X/$0),2)"}) {
     Predicat::prob = false;
     evalText(text, {0});
     EXPECT_FALSE(Predicat::prob) << text;
@@ -285,9 +285,8 @@ TEST(PredicatCompile, ShortCircuitFolding) {
 // operands other than 0 and 1 under Boolean operators, negative exponents).
 std::string randomExpr(std::mt19937& rng, int depth) {
   static const char* ops1[] = {"neg", "abs", "not"};
-  static const char* ops2[] = {"add", "sub", "mul", "div", "mod", "pow", "min",
-                               "max", "and", "or",  "xor", "iff", "eq",  "ne",
-                               "ge",  "gt",  "le",  "lt"};
+  static const char* ops2[] = {"add", "sub", "mul", "div", "mod", "pow", "min", "max", "and",
+                               "or",  "xor", "iff", "eq",  "ne",  "ge",  "gt",  "le",  "lt"};
   std::uniform_int_distribution<int> pick(0, 99);
   int r = pick(rng);
   if (depth == 0 || r < 25) {
@@ -329,8 +328,8 @@ TEST(PredicatCompile, FoldingAgreesWithEvaluation) {
           ASSERT_EQ(Predicat::prob, flatProb) << text;
           for (unsigned mask = 1; mask < 8; ++mask) {
             Binding part(pr, 3, mask, t);
-            ASSERT_EQ(part.eval(t), expected) << text << " mask " << mask << " tuple " << a
-                                              << "," << b << "," << c;
+            ASSERT_EQ(part.eval(t), expected)
+                << text << " mask " << mask << " tuple " << a << "," << b << "," << c;
           }
           // The same values written into the text as integers.
           std::string lit = text;
@@ -358,8 +357,7 @@ TEST(PredicatText, PutInString) {
   EXPECT_EQ(compiledText("if(eq(X/$0,1),2,3)", 1, 0, {0}), "iX0=1t2e3");
   EXPECT_EQ(compiledText("if(eq(X/$0,1),2,3)", 1, 1, {1}), "2");
   EXPECT_EQ(compiledText("and(or(X/$0,Y/$1),not(abs(X/$0)))", 2, 0, {0, 0}), "X0vX1&!|X0|");
-  EXPECT_EQ(compiledText("iff(xor(X/$0,Y/$1),ge(pow(X/$0,2),min(X/$0,max(Y/$1,3))))", 2, 0,
-                         {0, 0}),
+  EXPECT_EQ(compiledText("iff(xor(X/$0,Y/$1),ge(pow(X/$0,2),min(X/$0,max(Y/$1,3))))", 2, 0, {0, 0}),
             "X0xX1#X0^2>=X0mX1M3");
   EXPECT_EQ(compiledText("le(mod(X/$0,2),div(mul(X/$0,3),sub(add(X/$0,1),1)))", 1, 0, {0}),
             "X0%2<=X0*3/X0+1-1");

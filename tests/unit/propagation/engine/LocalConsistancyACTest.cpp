@@ -21,7 +21,8 @@ LocalConsistancyAC* engine(Net& net) {
 class TableConstraint : public PredConstraint {
  public:
   TableConstraint(std::vector<Variable*> sc, bool answer, int id)
-      : PredConstraint("T" + std::to_string(id), sc, [](const int*) { return true; }, id),
+      : PredConstraint(
+            "T" + std::to_string(id), sc, [](const int*) { return true; }, id),
         answer(answer) {}
   bool initTabConflit() override {
     asked = true;

@@ -93,8 +93,8 @@ TEST_F(ListFixture, StackIsLastInFirstOut) {
 TEST_F(ListFixture, QueueKeepsOrderAcrossWrapAround) {
   const int sz = cap();
   ListPropagateQueue l(sz);
-  std::vector<std::pair<Constraint*, int>> arcs = {
-      {C(0), 0}, {C(0), 1}, {C(1), 0}, {C(1), 1}, {C(2), 0}, {C(2), 1}};
+  std::vector<std::pair<Constraint*, int>> arcs = {{C(0), 0}, {C(0), 1}, {C(1), 0},
+                                                   {C(1), 1}, {C(2), 0}, {C(2), 1}};
   // Push three, pop two, repeatedly: head and tail pass the end several times.
   size_t next = 0, expect = 0;
   std::vector<std::pair<Constraint*, int>> pushed;
@@ -155,7 +155,8 @@ TEST_F(ListFixture, ShowListPropagateFormats) {
     testing::internal::CaptureStdout();
     l.showListPropagate();
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out.rfind("queued: cont = C0 var = X0 pos = 0/ We give some information", 0), 0u) << out;
+    EXPECT_EQ(out.rfind("queued: cont = C0 var = X0 pos = 0/ We give some information", 0), 0u)
+        << out;
   }
   {
     ListPropagateDoubleQueue l(cap());

@@ -142,7 +142,7 @@ TEST(Mac, PickVariableFollowsDomOverWdeg) {
   EXPECT_EQ(s->pickVariable(), a);
   ce->score = 100;
   EXPECT_EQ(s->pickVariable(), a);
-  bd->score = 20;  // d: 20/6
+  bd->score = 20;                   // d: 20/6
   EXPECT_EQ(s->pickVariable(), b);  // b: 23/2
   b->presentInProblem = false;
   EXPECT_EQ(s->pickVariable(), d);  // d: 20/6 beats a: 2
@@ -253,7 +253,8 @@ TEST(Mac, ReportLinesAndStatuses) {
     CompleteSolver* s = solver(net);
     Captured c = runInChild([&] { s->showFinal(3); });
     EXPECT_EQ(c.status, 30);
-    EXPECT_TRUE(std::regex_match(c.out, std::regex("d ASSIGNMENTS 0\nd CHECKS [0-9]+\ns UNKNOWN\n")))
+    EXPECT_TRUE(
+        std::regex_match(c.out, std::regex("d ASSIGNMENTS 0\nd CHECKS [0-9]+\ns UNKNOWN\n")))
         << c.out;
     Captured d = runInChild([&] {
       s->showFinal(7);
@@ -289,7 +290,8 @@ TEST(Mac, MemoryLineShowsResidentMegabytes) {
   Net net = queens(4);
   CompleteSolver* s = solver(net);
   Captured c = runInChild([&] { s->showFinal(2); });
-  EXPECT_TRUE(std::regex_search(c.err, std::regex("c # Memory used           : [0-9]+Mb\n"))) << c.err;
+  EXPECT_TRUE(std::regex_search(c.err, std::regex("c # Memory used           : [0-9]+Mb\n")))
+      << c.err;
 }
 
 TEST(Mac, LapTimerReturnsTimeSinceThePreviousCall) {
@@ -325,7 +327,8 @@ TEST(Mac, InterruptDuringSearchReportsUnknown) {
   });
   EXPECT_EQ(c.status, 30);
   std::smatch m;
-  ASSERT_TRUE(std::regex_match(c.out, m, std::regex("d ASSIGNMENTS ([0-9]+)\nd CHECKS ([0-9]+)\ns UNKNOWN\n")))
+  ASSERT_TRUE(std::regex_match(
+      c.out, m, std::regex("d ASSIGNMENTS ([0-9]+)\nd CHECKS ([0-9]+)\ns UNKNOWN\n")))
       << c.out;
   EXPECT_GT(std::stoll(m[1]), 0);
 }
@@ -431,8 +434,8 @@ TEST(Mac, RelaxAndPreservePairsConsistentAndInconsistentTuples) {
   std::vector<std::vector<int>> res;
   s->relaxAndPreserveAddVariable(vars, tuples, res);
   std::vector<std::vector<int>> expect = {
-      {3, 1, 3, 1}, {2, 3, 2, 3},               // consistent, paired with themselves
-      {0, 2, 3, 1}, {0, 2, 2, 3},               // each inconsistent with each consistent
+      {3, 1, 3, 1}, {2, 3, 2, 3},  // consistent, paired with themselves
+      {0, 2, 3, 1}, {0, 2, 2, 3},  // each inconsistent with each consistent
       {9, 1, 3, 1}, {9, 1, 2, 3}, {1, 3, 1}, {1, 2, 3}};
   EXPECT_EQ(res, expect);
 }

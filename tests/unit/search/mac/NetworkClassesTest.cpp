@@ -30,8 +30,8 @@ void addBinary(Net& net, Variable* x, Variable* y, bool conflicts,
     r->addTuple(t);
   }
   Variable* sc[2] = {x, y};
-  net.cons.push_back(new ConstraintExtBin("C" + std::to_string(net.cons.size()), sc, r, 2,
-                                          (int)net.cons.size()));
+  net.cons.push_back(
+      new ConstraintExtBin("C" + std::to_string(net.cons.size()), sc, r, 2, (int)net.cons.size()));
   net.maxArity = std::max(net.maxArity, 2);
 }
 

@@ -71,9 +71,12 @@ const EvalCase evalCases[] = {
     {"neg(Z)", 3, nullptr},
     {"mul(Y,Z)", -15, nullptr},
     {"sub(Z,Y)", -8, nullptr},
-    {"eq(Y,5)", 1, nullptr},  {"ne(Y,5)", 0, nullptr},
-    {"ge(Y,5)", 1, nullptr},  {"gt(Y,5)", 0, nullptr},
-    {"le(Z,-3)", 1, nullptr}, {"lt(Z,-3)", 0, nullptr},
+    {"eq(Y,5)", 1, nullptr},
+    {"ne(Y,5)", 0, nullptr},
+    {"ge(Y,5)", 1, nullptr},
+    {"gt(Y,5)", 0, nullptr},
+    {"le(Z,-3)", 1, nullptr},
+    {"lt(Z,-3)", 0, nullptr},
     // 32-bit arithmetic wraps instead of overflowing.
     {"add(2147483647,1)", -2147483647 - 1, nullptr},
     {"sub(-2147483648,1)", 2147483647, nullptr},
@@ -126,9 +129,8 @@ TEST(Evaluation, ArgumentOrder) {
     const char* expr;
     std::vector<unsigned> order;
   } cases[] = {
-      {"min(X,Y)", {1, 0}}, {"max(X,Y)", {1, 0}}, {"sub(X,Y)", {0, 1}},
-      {"lt(Y,X)", {1, 0}},  {"and(X,Y)", {0}},    {"or(Y,X)", {1}},
-      {"if(Y,Z,X)", {1, 2}},
+      {"min(X,Y)", {1, 0}}, {"max(X,Y)", {1, 0}}, {"sub(X,Y)", {0, 1}},  {"lt(Y,X)", {1, 0}},
+      {"and(X,Y)", {0}},    {"or(Y,X)", {1}},     {"if(Y,Z,X)", {1, 2}},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.expr);

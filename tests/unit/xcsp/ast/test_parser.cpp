@@ -182,7 +182,7 @@ TEST(PrefixParser, DeepNesting) {
   EXPECT_EQ(outcome(nested("add(1,", 200000, "7"), nullptr),
             "expression nested too deeply (more than 1000 levels)");
   // Unclosed calls are reported without descending into them.
-  EXPECT_EQ(outcome(std::string(500000, '(') , nullptr), "unknown function symbol");
+  EXPECT_EQ(outcome(std::string(500000, '('), nullptr), "unknown function symbol");
   EXPECT_EQ(outcome("neg(" + std::string(500000, '('), nullptr), "unbalanced parentheses");
 }
 
@@ -249,8 +249,8 @@ class ReferenceParser {
 };
 
 TEST(PrefixParser, AgreesWithLiteralReadingOnRandomTexts) {
-  const char* pieces[] = {"add(", "neg(", "if(", "eq(", "X", "Y", "Q", "1", "-", ",",
-                          ",",    ")",    ")",   ")",   "(", "true", "neg", "2"};
+  const char* pieces[] = {"add(", "neg(", "if(", "eq(", "X", "Y", "Q",    "1",   "-",
+                          ",",    ",",    ")",   ")",   ")", "(", "true", "neg", "2"};
   VariableInfo t = xyzTable();
   ReferenceParser ref;
   ref.table = &t;

@@ -15,10 +15,14 @@ std::string constraintWith(const std::string& reference, const std::string& para
   return "<instance><domains nbDomains='1'><domain name='D' nbValues='3'>0..2</domain></domains>"
          "<variables nbVariables='4'><variable name='X' domain='D'/><variable name='Y' domain='D'/>"
          "<variable name='Z' domain='D'/><variable name='W' domain='D'/></variables>"
-         "<relations nbRelations='1'><relation name='R' arity='1' nbTuples='0' semantics='supports'/>"
+         "<relations nbRelations='1'><relation name='R' arity='1' nbTuples='0' "
+         "semantics='supports'/>"
          "</relations><constraints nbConstraints='1'>"
-         "<constraint name='C' arity='2' scope='X Y' reference='" + reference + "'>"
-         "<parameters>" + parameters + "</parameters></constraint></constraints></instance>";
+         "<constraint name='C' arity='2' scope='X Y' reference='" +
+         reference +
+         "'>"
+         "<parameters>" +
+         parameters + "</parameters></constraint></constraints></instance>";
 }
 
 // The constraintParameters line of the run, without its name.
@@ -71,8 +75,10 @@ const Case cases[] = {
     // Conventional dictionaries follow the order of the global constraint.
     {"global:weightedSum", "{3 X}", "[ { /coef 3 /var X/$0 } ]"},
     {"global:weightedSum", "{3 X 99}", "[ { /coef 3 /var X/$0 } ]"},
-    {"global:weightedSum", "{3}", "(not enough values in dictionary defined with conventional order)"},
-    {"global:weightedSum", "{}", "(not enough values in dictionary defined with conventional order)"},
+    {"global:weightedSum", "{3}",
+     "(not enough values in dictionary defined with conventional order)"},
+    {"global:weightedSum", "{}",
+     "(not enough values in dictionary defined with conventional order)"},
     {"global:cumulative", "{5 2 7 3}", "[ { /duration 2 /end 7 /height 3 /origin 5 } ]"},
     {"global:cumulative", "{5 <nil/> 7 3}", "[ { /end 7 /height 3 /origin 5 } ]"},
     {"global:cumulative", "{<nil/> <nil/> <nil/> <nil/>}", "[ { } ]"},

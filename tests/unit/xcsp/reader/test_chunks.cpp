@@ -135,7 +135,8 @@ TEST(Chunks, TextCutAtAnyCharacterReadsTheSame) {
   // Text with multi-byte characters in the places that take any text, and
   // abridged values packed without blanks.
   const std::string doc =
-      "<instance><presentation name=\"d\xC3\xA9j\xC3\xA0\">\xE2\x82\xAC \xF0\x9F\x98\x80 x</presentation>"
+      "<instance><presentation name=\"d\xC3\xA9j\xC3\xA0\">\xE2\x82\xAC \xF0\x9F\x98\x80 "
+      "x</presentation>"
       "<domains nbDomains='1'><domain name='D' nbValues='3'> -10..-1 0 12 345 </domain></domains>"
       "<variables nbVariables='2'><variable name='X_1' domain='D'/><variable name='Y' domain='D'/>"
       "</variables>"

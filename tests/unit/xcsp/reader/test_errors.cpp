@@ -23,8 +23,10 @@ std::string relation(const std::string& attributes, const std::string& tuples) {
 }
 
 std::string params(const std::string& reference, const std::string& content) {
-  return prelude + "<constraints nbConstraints='1'><constraint name='C' arity='3' scope='X Y Z' "
-                   "reference='" + reference + "'>" + content + "</constraint></constraints></instance>";
+  return prelude +
+         "<constraints nbConstraints='1'><constraint name='C' arity='3' scope='X Y Z' "
+         "reference='" +
+         reference + "'>" + content + "</constraint></constraints></instance>";
 }
 
 struct ErrorCase {
@@ -44,8 +46,10 @@ std::vector<ErrorCase> errorCases() {
       {"incomplete_last_tuple", relation(hard2, "1 2|3"), "last tuple is incomplete !"},
       {"empty_tuple", relation(hard2, "1 2||3 4"), "unexpected pipe ('|') in relation"},
       {"leading_pipe", relation(hard2, "|1 2|3 4"), "unexpected pipe ('|') in relation"},
-      {"cost_in_hard_relation", relation(hard2, "10:1 2|0 0"), "unexpected colon (':') in relation"},
-      {"cost_after_two_values", relation(soft2, "1 2:3 4|0 0"), "unexpected colon (':') in relation"},
+      {"cost_in_hard_relation", relation(hard2, "10:1 2|0 0"),
+       "unexpected colon (':') in relation"},
+      {"cost_after_two_values", relation(soft2, "1 2:3 4|0 0"),
+       "unexpected colon (':') in relation"},
       {"tuple_longer_than_arity", relation(hard2, "1 2 3|4 5"),
        "tuple has more values than the relation's arity"},
       {"huge_arity_one_value",
@@ -54,8 +58,7 @@ std::vector<ErrorCase> errorCases() {
       {"bad_tuple_value", relation(hard2, "1 2|3 0x4"), "failed to read integer"},
       {"too_few_tuples", relation(hard2, "1 2"),
        "effective number of tuples doesn't match the announced number"},
-      {"text_in_relations",
-       prelude + "<relations nbRelations='0'>x</relations></instance>",
+      {"text_in_relations", prelude + "<relations nbRelations='0'>x</relations></instance>",
        "<relations> tag should not have meaningful text"},
       {"element_in_relation", relation(hard2, "1 2<i>3</i>"),
        "this element must not contain any element"},
@@ -67,8 +70,9 @@ std::vector<ErrorCase> errorCases() {
       {"relation_negative_arity", relation("arity='-1' nbTuples='0' semantics='supports'", ""),
        "arity must be >0"},
       {"relation_no_name",
-       prelude + "<relations nbRelations='1'><relation arity='1' nbTuples='0' semantics='supports'/>"
-                 "</relations></instance>",
+       prelude +
+           "<relations nbRelations='1'><relation arity='1' nbTuples='0' semantics='supports'/>"
+           "</relations></instance>",
        "expected attribute name for tag <relation>"},
       {"relation_no_semantics", relation("arity='1' nbTuples='0'", ""),
        "expected attribute semantics for tag <relation>"},
@@ -76,10 +80,12 @@ std::vector<ErrorCase> errorCases() {
        "unknown semantics for tag <relation>"},
       // Domains.
       {"interval_without_lower_bound",
-       "<instance><domains nbDomains='1'><domain name='D' nbValues='3'>..5</domain></domains></instance>",
+       "<instance><domains nbDomains='1'><domain name='D' "
+       "nbValues='3'>..5</domain></domains></instance>",
        "missing bound in domain interval ..5"},
       {"interval_without_upper_bound",
-       "<instance><domains nbDomains='1'><domain name='D' nbValues='3'>1 5..</domain></domains></instance>",
+       "<instance><domains nbDomains='1'><domain name='D' nbValues='3'>1 "
+       "5..</domain></domains></instance>",
        "missing bound in domain interval 5.."},
       {"domains_without_count", "<instance><domains/></instance>",
        "expected attribute nbDomains for tag <domains>"},
@@ -147,7 +153,8 @@ std::vector<ErrorCase> errorCases() {
        "<instance><domains nbDomains='1'><variable name='X' domain='D'/></domains></instance>",
        "wrong parent for tag"},
       // Constraint parameters at the end of the constraint.
-      {"two_parameter_lists", params("global:allDifferent", "<parameters>X</parameters><parameters>Y</parameters>"),
+      {"two_parameter_lists",
+       params("global:allDifferent", "<parameters>X</parameters><parameters>Y</parameters>"),
        "internal error while handling constraint parameters"},
       {"integer_as_parameters", params("global:allDifferent", "<i>5</i>"),
        "constraint parameters doesn't appear to be a list"},
@@ -165,8 +172,8 @@ std::vector<ErrorCase> errorCases() {
       {"unclosed_bracket", params("global:allDifferent", "<parameters>[X [Y]</parameters>"),
        "missing ']' or '}' in parameters"},
       {"nesting_too_deep",
-       params("global:allDifferent", "<parameters>" + std::string(1001, '[') +
-                                         std::string(1001, ']') + "</parameters>"),
+       params("global:allDifferent",
+              "<parameters>" + std::string(1001, '[') + std::string(1001, ']') + "</parameters>"),
        "lists and dictionaries nested too deeply in parameters"},
       // Dictionary keys.
       {"key_outside_dictionary", params("global:allDifferent", "<parameters>/coef 3</parameters>"),
@@ -183,7 +190,8 @@ std::vector<ErrorCase> errorCases() {
        "expected attribute name for tag <var>"},
       {"var_undefined", params("global:allDifferent", "<parameters><var name='W'/></parameters>"),
        "symbol W is undefined"},
-      {"text_in_var", params("global:allDifferent", "<parameters><var name='X'>Y</var></parameters>"),
+      {"text_in_var",
+       params("global:allDifferent", "<parameters><var name='X'>Y</var></parameters>"),
        "<var> tag should not have meaningful text"},
       {"blank_i", params("global:allDifferent", "<parameters><i> </i></parameters>"),
        "invalid integer in <i> element"},
@@ -192,7 +200,8 @@ std::vector<ErrorCase> errorCases() {
       {"text_in_dict", params("global:weightedSum", "<parameters><dict>1 X #</dict></parameters>"),
        "<dict> tag should not have meaningful text"},
       {"text_in_entry",
-       params("global:weightedSum", "<parameters><dict><entry key='a'>?</entry></dict></parameters>"),
+       params("global:weightedSum",
+              "<parameters><dict><entry key='a'>?</entry></dict></parameters>"),
        "<entry> tag should not have meaningful text"},
       {"text_in_nil", params("global:cumulative", "<parameters><nil>x</nil></parameters>"),
        "<nil/> tag must not have any text"},

@@ -27,8 +27,10 @@ std::vector<std::string> instances() {
 // Announced count minus delivered items, per section.
 std::map<std::string, int> sectionBalance(const std::string& calls) {
   static const std::map<std::string, std::string> itemOf = {
-      {"beginDomainsSection", "beginDomain"},         {"beginVariablesSection", "addVariable"},
-      {"beginRelationsSection", "beginRelation"},     {"beginPredicatesSection", "beginPredicate"},
+      {"beginDomainsSection", "beginDomain"},
+      {"beginVariablesSection", "addVariable"},
+      {"beginRelationsSection", "beginRelation"},
+      {"beginPredicatesSection", "beginPredicate"},
       {"beginConstraintsSection", "beginConstraint"}};
   std::map<std::string, int> balance;
   std::istringstream in(calls);

@@ -45,13 +45,15 @@ TEST(ReaderRun, ReportsTheLineOfTheFault) {
     std::string xml;
     const char* line;
   } cases[] = {
-      {"<instance>\n<domains nbDomains='1'>\n\n<domain nbValues='1'>0</domain>\n</domains>\n</instance>",
+      {"<instance>\n<domains nbDomains='1'>\n\n<domain "
+       "nbValues='1'>0</domain>\n</domains>\n</instance>",
        "Exception at line 4\n"},
       {"<instance>\n<variables nbVariables='0'>\n\n  oops\n</variables>\n</instance>",
        "Exception at line 5\n"},
       {"<instance>\n<domains nbDomains='1'>\n<domain name='D' nbValues='1'>0</domain>\n</domains>\n"
        "<variables nbVariables='1'>\n<variable name='X' domain='D'/>\n</variables>\n"
-       "<relations nbRelations='1'>\n<relation name='R' arity='1' nbTuples='2' semantics='supports'>\n"
+       "<relations nbRelations='1'>\n<relation name='R' arity='1' nbTuples='2' "
+       "semantics='supports'>\n"
        "0\n</relation>\n</relations>\n</instance>",
        "Exception at line 11\n"},
   };
@@ -77,7 +79,8 @@ class FailingCallback : public RecordingCallback {
 
 const std::string threeVariables =
     "<instance>\n<domains nbDomains='1'><domain name='D' nbValues='1'>0</domain></domains>\n"
-    "<variables nbVariables='3'>\n<variable name='X' domain='D'/>\n<variable name='Y' domain='D'/>\n"
+    "<variables nbVariables='3'>\n<variable name='X' domain='D'/>\n<variable name='Y' "
+    "domain='D'/>\n"
     "<variable name='Z' domain='D'/>\n</variables>\n</instance>\n";
 
 TEST(ReaderRun, CallbackErrorStopsReadingAndIsReportedWithItsLine) {
@@ -116,7 +119,8 @@ TEST(ReaderRun, DocumentLibxmlRejectsFailsAfterWhatWasRead) {
       {"mismatched end tag",
        "<instance><domains nbDomains='1'><domain name='D' nbValues='1'>0</domain></instance>",
        "Opening and ending tag mismatch: domains"},
-      {"truncated in text", "<instance>\n<domains nbDomains='1'><domain name='D' nbValues='1'>0 1 2",
+      {"truncated in text",
+       "<instance>\n<domains nbDomains='1'><domain name='D' nbValues='1'>0 1 2",
        "Extra content at the end of the document"},
       {"truncated in element", threeVariables.substr(0, threeVariables.find("</variables>")),
        "Extra content at the end of the document"},
@@ -128,12 +132,14 @@ TEST(ReaderRun, DocumentLibxmlRejectsFailsAfterWhatWasRead) {
     SCOPED_TRACE(c.what);
     ReadResult r = readDocument(c.xml);
     ASSERT_TRUE(r.failed);
-    EXPECT_EQ(0u, r.error.find(std::string("the document is not well-formed XML (libxml2: ") + c.libxml))
+    EXPECT_EQ(
+        0u, r.error.find(std::string("the document is not well-formed XML (libxml2: ") + c.libxml))
         << r.error;
     EXPECT_NE(std::string::npos, r.err.find(c.libxml)) << r.err;
     EXPECT_EQ(0u, r.out.find("Exception at line ")) << r.out;
   }
-  ReadResult truncated = readDocument(threeVariables.substr(0, threeVariables.find("</variables>")));
+  ReadResult truncated =
+      readDocument(threeVariables.substr(0, threeVariables.find("</variables>")));
   EXPECT_NE(std::string::npos, truncated.calls.find("addVariable Z 2 D 0")) << truncated.calls;
   EXPECT_EQ(std::string::npos, truncated.calls.find("endVariablesSection")) << truncated.calls;
 }
@@ -143,9 +149,10 @@ TEST(ReaderRun, EntitiesAreSubstituted) {
       "<!DOCTYPE instance [<!ENTITY two '2'>]><instance><domains nbDomains='&two;'>"
       "<domain name='D' nbValues='1'>1 &two; &#51;</domain></domains></instance>");
   ASSERT_FALSE(r.failed) << r.error;
-  EXPECT_EQ("beginDomainsSection 2\nbeginDomain D 0 1\naddDomainValue 1\naddDomainValue 2\n"
-            "addDomainValue 3\nendDomain\nendDomainsSection\nendInstance\n",
-            r.calls);
+  EXPECT_EQ(
+      "beginDomainsSection 2\nbeginDomain D 0 1\naddDomainValue 1\naddDomainValue 2\n"
+      "addDomainValue 3\nendDomain\nendDomainsSection\nendInstance\n",
+      r.calls);
 }
 
 TEST(ReaderRun, MarkupAroundTheDataReadsAsPlainText) {
@@ -157,9 +164,10 @@ TEST(ReaderRun, MarkupAroundTheDataReadsAsPlainText) {
       "<domain name='D' nbValues='3'>1<![CDATA[2 3]]>4 <?pi inside?>5<!-- 6 -->7</domain>"
       "</domains></instance>");
   ASSERT_FALSE(r.failed) << r.error;
-  EXPECT_EQ("beginDomainsSection 1\nbeginDomain D 0 3\naddDomainValue 12\naddDomainValue 34\n"
-            "addDomainValue 57\nendDomain\nendDomainsSection\nendInstance\n",
-            r.calls);
+  EXPECT_EQ(
+      "beginDomainsSection 1\nbeginDomain D 0 3\naddDomainValue 12\naddDomainValue 34\n"
+      "addDomainValue 57\nendDomain\nendDomainsSection\nendInstance\n",
+      r.calls);
 }
 
 TEST(ReaderRun, ExternalEntitiesAreRefused) {
@@ -286,9 +294,9 @@ TEST(TagMachine, TupleTextWithOtherCharacters) {
     RecordingCallback cb;
     TagMachine m(cb);
     const xmlChar* count[] = {BAD_CAST "nbRelations", BAD_CAST "1", nullptr};
-    const xmlChar* atts[] = {BAD_CAST "name", BAD_CAST "R", BAD_CAST "arity", BAD_CAST "2",
-                             BAD_CAST "nbTuples", BAD_CAST "2", BAD_CAST "semantics",
-                             BAD_CAST "supports", nullptr};
+    const xmlChar* atts[] = {BAD_CAST "name",      BAD_CAST "R",        BAD_CAST "arity",
+                             BAD_CAST "2",         BAD_CAST "nbTuples", BAD_CAST "2",
+                             BAD_CAST "semantics", BAD_CAST "supports", nullptr};
     m.startDocument();
     m.startElement(UTF8String("instance"), AttributeList());
     m.startElement(UTF8String("relations"), AttributeList(count));
@@ -297,7 +305,8 @@ TEST(TagMachine, TupleTextWithOtherCharacters) {
       m.characters(UTF8String(c.text));
       m.endElement(UTF8String("relation"));
       EXPECT_EQ(nullptr, c.message) << c.text;
-      EXPECT_NE(std::string::npos, cb.text().find("tuple 1 0\ntuple 3 4\nendRelation")) << cb.text();
+      EXPECT_NE(std::string::npos, cb.text().find("tuple 1 0\ntuple 3 4\nendRelation"))
+          << cb.text();
     } catch (const std::runtime_error& e) {
       ASSERT_NE(nullptr, c.message) << e.what();
       EXPECT_STREQ(c.message, e.what()) << c.text;

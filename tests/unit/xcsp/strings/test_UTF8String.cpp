@@ -57,19 +57,19 @@ TEST(UTF8Decoding, DecodesAndAdvancesByWholeCharacters) {
 
 TEST(UTF8Decoding, RejectsMalformedSequences) {
   const char* bad[] = {
-      "\x80",              // continuation byte first
+      "\x80",  // continuation byte first
       "\xBF",
-      "\xC0\x80",          // over-long two-byte forms
+      "\xC0\x80",  // over-long two-byte forms
       "\xC1\xBF",
-      "\xE0\x9F\xBF",      // over-long three-byte form
-      "\xED\xA0\x80",      // surrogate
+      "\xE0\x9F\xBF",  // over-long three-byte form
+      "\xED\xA0\x80",  // surrogate
       "\xED\xBF\xBF",
       "\xF0\x8F\xBF\xBF",  // over-long four-byte form
       "\xF4\x90\x80\x80",  // beyond U+10FFFF
       "\xF5\x80\x80\x80",
       "\xFF",
-      "\xC3\x28",          // following byte not a continuation
-      "\xE2\x82",          // cut short by the end of the string
+      "\xC3\x28",  // following byte not a continuation
+      "\xE2\x82",  // cut short by the end of the string
       "\xF0\x9F\x98",
   };
   for (const char* b : bad) expectInvalid([b] { *UTF8String(b).begin(); }, b);
@@ -89,8 +89,9 @@ TEST(UTF8Encoding, AppendEncodesAndGrows) {
   UTF8String s;
   const int points[] = {'a', 0x7F, 0x80, 0x7FF, 0x800, 0x20AC, 0xFFFF, 0x10000, 0x10FFFF};
   for (int p : points) s.append(p);
-  EXPECT_EQ("a\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xE2\x82\xAC\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
-            str(s));
+  EXPECT_EQ(
+      "a\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xE2\x82\xAC\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+      str(s));
   std::vector<int> decoded;
   for (UTF8String::iterator it = s.begin(); it != s.end(); ++it) decoded.push_back(*it);
   EXPECT_EQ(std::vector<int>(std::begin(points), std::end(points)), decoded);
@@ -112,7 +113,12 @@ TEST(UTF8Encoding, AppendEncodesAndGrows) {
   EXPECT_EQ("x", str(big));
 
   for (int p : {0xD800, 0xDFFF, 0x110000, -1})
-    expectInvalid([p] { UTF8String t; t.append(p); }, std::to_string(p).c_str());
+    expectInvalid(
+        [p] {
+          UTF8String t;
+          t.append(p);
+        },
+        std::to_string(p).c_str());
 }
 
 TEST(UTF8Encoding, AppendingAStringChecksIt) {
@@ -131,14 +137,24 @@ TEST(UTF8String, IntegerConversion) {
     bool ok;
     int value;
   } cases[] = {
-      {"42", true, 42},       {" \t42\n ", true, 42}, {"-7", true, -7},
-      {"+5", true, 5},        {"+", true, 0},         {"- ", true, 0},
-      {"0", true, 0},         {"2147483647", true, 2147483647},
+      {"42", true, 42},
+      {" \t42\n ", true, 42},
+      {"-7", true, -7},
+      {"+5", true, 5},
+      {"+", true, 0},
+      {"- ", true, 0},
+      {"0", true, 0},
+      {"2147483647", true, 2147483647},
       {"-2147483648", true, -2147483647 - 1},
       {"4294967297", true, 1},  // wraps in 32 bits
-      {"", false, 0},         {"   ", false, 0},      {"x", false, 0},
-      {"4 2", false, 4},      {"12x", false, 12},     {"-3y", false, -3},
-      {"--1", false, 0},      {"1.5", false, 1},
+      {"", false, 0},
+      {"   ", false, 0},
+      {"x", false, 0},
+      {"4 2", false, 4},
+      {"12x", false, 12},
+      {"-3y", false, -3},
+      {"--1", false, 0},
+      {"1.5", false, 1},
   };
   for (const Case& c : cases) {
     int v = 999;
@@ -224,7 +240,9 @@ TEST(Tokenizer, SplitsAtBlanksAndSeparators) {
 }
 
 TEST(Tokenizer, NonAsciiSeparatorAndBadBytes) {
-  UTF8String::Tokenizer tok{UTF8String("a\xE2\x82\xAC" "b")};
+  UTF8String::Tokenizer tok{
+      UTF8String("a\xE2\x82\xAC"
+                 "b")};
   tok.addSeparator(0x20AC);
   EXPECT_EQ("a", str(tok.nextToken()));
   EXPECT_EQ("\xE2\x82\xAC", str(tok.nextToken()));
@@ -237,7 +255,7 @@ TEST(Tokenizer, NonAsciiSeparatorAndBadBytes) {
 }
 
 TEST(AttributeList, LooksUpByExactName) {
-  const xmlChar* atts[] = {BAD_CAST "name", BAD_CAST "X", BAD_CAST "empty", BAD_CAST "",
+  const xmlChar* atts[] = {BAD_CAST "name", BAD_CAST "X",      BAD_CAST "empty", BAD_CAST "",
                            BAD_CAST "name", BAD_CAST "second", nullptr};
   AttributeList list(atts);
   EXPECT_EQ(3, list.size());
