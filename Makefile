@@ -5,23 +5,28 @@ JOBS    ?= $(shell nproc)
 EXAMPLE ?= examples/queens-8.xml
 CTEST    = ctest --output-on-failure -j $(JOBS) --timeout 600
 
-.PHONY: all deps build build-asan run test test-release test-asan bench fuzz clean
+.PHONY: all deps configure build build-asan run test test-release test-asan format format-check bench fuzz clean
 
 all: build
 
 deps:
 	@scripts/deps.sh
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-asan: deps
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_SANITIZE=ON
 	cmake --build $(ASAN) -j $(JOBS)
 
-run: build
-	-$(BUILD)/vantor -complete < $(EXAMPLE)
+# Builds only the program, then solves the example and says what the exit
+# status means (10 and 20 are answers, not failures).
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target vantor
+	@scripts/run-example.sh $(BUILD)/vantor $(EXAMPLE)
 
 test-release: build
 	cd $(BUILD) && $(CTEST)
@@ -29,8 +34,17 @@ test-release: build
 test-asan: build-asan
 	cd $(ASAN) && $(CTEST)
 
-# The whole suite, once in Release and once under ASan+UBSan.
-test: test-release test-asan
+# The whole suite, once in Release and once under ASan+UBSan, after the
+# format check.
+test: format-check
+	$(MAKE) test-release
+	$(MAKE) test-asan
+
+format-check: deps
+	@scripts/format-check.sh
+
+format:
+	@scripts/format-check.sh --fix
 
 bench: build
 	bench/run.sh $(BUILD)
