@@ -412,11 +412,18 @@ class XMLParser {
           neg = (c == '-');
           ++p;
         }
-        // Saturates far above the int range instead of wrapping.
+        // Up to 19 digits are exact in 64 bits; a longer run is out of
+        // range unless it starts with zeros.
+        const Byte* digits = p;
         unsigned long long v = 0;
         while (p < e && static_cast<unsigned>(*p - '0') < 10u) {
-          if (v < (1ULL << 40)) v = v * 10u + static_cast<unsigned>(*p - '0');
+          v = v * 10u + static_cast<unsigned>(*p - '0');
           ++p;
+        }
+        if (p - digits > 19) {
+          while (digits < p - 1 && *digits == '0') ++digits;
+          v = p - digits > 19 ? ~0ULL : 0;
+          for (const Byte* q = digits; q < p && v != ~0ULL; ++q) v = v * 10u + (*q - '0');
         }
         if (p < e && !UTF8String::isSpaceByte(*p) && *p != 0 && *p != '|' && *p != ':') {
           // Not an integer; the tokenizer checks the token's characters first.
@@ -426,7 +433,7 @@ class XMLParser {
           tok.nextToken();
           throw std::runtime_error("failed to read integer");
         }
-        if (v > (neg ? 2147483648ULL : 2147483647ULL))
+        if (v > 2147483647ULL + neg)
           throw std::runtime_error("integer " + std::string(token, p) +
                                    " out of range in <relation>");
         if (i == arity) throw std::runtime_error("tuple has more values than the relation's arity");
