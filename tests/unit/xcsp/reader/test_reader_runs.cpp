@@ -327,7 +327,7 @@ TEST(ReaderRun, IntegersAtTheEndsOfTheRangeReadExactly) {
       "-2147483648 +2147483647 -2147483648..-2147483647</domain></domains>"
       "<variables nbVariables='2'><variable name='X' domain='D'/><variable name='Y' domain='D'/>"
       "</variables><relations nbRelations='1'><relation name='R' arity='2' nbTuples='1' "
-      "semantics='supports'>-2147483648 00002147483647</relation></relations>"
+      "semantics='supports'>-2147483648 000000000000000000000000002147483647</relation></relations>"
       "<constraints nbConstraints='1'><constraint name='C' arity='2' scope='X Y' "
       "reference='global:weightedSum'><parameters>[{2147483647 X}{-2147483648 Y}] <eq/> "
       "<i>-2147483648</i></parameters></constraint></constraints></instance>");
