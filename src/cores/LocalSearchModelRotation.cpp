@@ -61,7 +61,8 @@ int LocalSearchModelRotation::performRL(int maxFlips) {
       dbSelector->assignTrue(b->idCont);
     }
     // An unsatisfiable problem always falsifies something; stay safe if not.
-    if (ls->numFalse == 0) break;
+    // Nothing to move either when only constraints over no variable are.
+    if (!ls->hasMove()) break;
     coupleFlip m = metaheuristic->nextChoice();
     ls->flips(m.v, m.p, numflip);
     ls->update_statistics_end_flip();

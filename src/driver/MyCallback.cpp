@@ -1,6 +1,7 @@
 #include "driver/MyCallback.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <stdexcept>
 
@@ -57,7 +58,59 @@ void MyCallback::beginDomain(const string& name, int, int) {
   firstDomainValue = true;
 }
 
+// A domain is a set: a value written again (alone or inside an interval)
+// is the value already there.  Repeats are merged keeping the order of the
+// first occurrences; values in ascending order, the usual case, cost one
+// pass.
+static void mergeRepeatedValues(Domain* d) {
+  vector<int>& v = d->getVector();
+  size_t n = v.size();
+  size_t k = 1;
+  while (k < n && v[k - 1] < v[k]) k++;
+  if (k >= n) return;
+  int lo = v[0], hi = v[0];
+  for (int x : v) {
+    lo = min(lo, x);
+    hi = max(hi, x);
+  }
+  long long range = (long long)hi - lo + 1;
+  if (range <= (1LL << 27)) {
+    // One bit per value of the range (at most 16 MB).
+    vector<uint64_t> seen((size_t)((range + 63) / 64), 0);
+    size_t out = 0;
+    for (size_t i = 0; i < n; i++) {
+      uint64_t d = (uint64_t)((long long)v[i] - lo);
+      uint64_t bit = 1ULL << (d & 63);
+      if (seen[d >> 6] & bit) continue;
+      seen[d >> 6] |= bit;
+      v[out++] = v[i];
+    }
+    v.resize(out);
+    return;
+  }
+  vector<pair<int, uint32_t>> byValue(n);
+  for (size_t i = 0; i < n; i++) byValue[i] = {v[i], (uint32_t)i};
+  sort(byValue.begin(), byValue.end());
+  vector<char> keep(n, 0);
+  for (size_t i = 0; i < n; i++)
+    if (i == 0 || byValue[i].first != byValue[i - 1].first) keep[byValue[i].second] = 1;
+  size_t out = 0;
+  for (size_t i = 0; i < n; i++)
+    if (keep[i]) v[out++] = v[i];
+  v.resize(out);
+}
+
+// Merges the repeats of the domain being read once it holds more values
+// than any domain may; too many distinct values stop the run.
+void MyCallback::boundDomainSize(long long adding) {
+  if (currentDomain->getSize() + adding <= 2 * maxValueRecords) return;
+  mergeRepeatedValues(currentDomain);
+  if (currentDomain->getSize() > maxValueRecords)
+    throw builderError("domain " + domainReference + " has more than 16777215 values");
+}
+
 void MyCallback::addDomainValue(int v) {
+  boundDomainSize(1);
   currentDomain->add(v);
   firstDomainValue = false;
 }
@@ -65,13 +118,20 @@ void MyCallback::addDomainValue(int v) {
 void MyCallback::addDomainValue(int first, int last) {
   // An interval is expanded value by value; refuse one that could never be
   // numbered rather than exhausting memory on it.
-  if (first <= last && (long long)last - first + 1 + currentDomain->getSize() > maxValueRecords)
+  long long count = first <= last ? (long long)last - first + 1 : 0;
+  if (count > maxValueRecords)
     throw builderError("domain " + domainReference + " has more than 16777215 values");
+  boundDomainSize(count);
   for (long long x = first; x <= last; x++) currentDomain->add((int)x);
   firstDomainValue = false;
 }
 
-void MyCallback::endDomain() { maxDomain = max(maxDomain, currentDomain->getSize()); }
+void MyCallback::endDomain() {
+  mergeRepeatedValues(currentDomain);
+  if (currentDomain->getSize() > maxValueRecords)
+    throw builderError("domain " + domainReference + " has more than 16777215 values");
+  maxDomain = max(maxDomain, currentDomain->getSize());
+}
 
 void MyCallback::endDomainsSection() {}
 
@@ -94,11 +154,14 @@ void MyCallback::beginRelation(const string& name, int, int arity, int, RelType 
   vecTuple.clear();
   relationReference = name;
   currentArity = arity;
+  currentSoft = false;
   if (relType == REL_SUPPORT)
     relSemantic = false;
   else if (relType == REL_CONFLICT)
     relSemantic = true;
-  else if (relType != REL_SOFT)
+  else if (relType == REL_SOFT)
+    currentSoft = true;
+  else
     throw builderError("unknown relation type");
   firstTuple = true;
 }
@@ -113,6 +176,19 @@ void MyCallback::addRelationTuple(int arity, int* tuple) {
 void MyCallback::addRelationTuple(int, int*, int) {}
 
 void MyCallback::endRelation() {
+  // Costs have no meaning in any mode: a soft relation is only remembered,
+  // so that a constraint over it stops the run instead of meaning something
+  // made up.
+  if (currentSoft) {
+    softRelations.insert(relationReference);
+    return;
+  }
+  // Without tuples nothing shows that the announced arity is real: the
+  // relation is built by the first constraint over it, whose scope does.
+  if (tupleValues.empty() && currentArity != 2) {
+    emptyRelations[relationReference] = EmptyRelation{currentArity, relSemantic};
+    return;
+  }
   vecTuple.clear();
   if (currentArity > 0)
     for (size_t k = 0; k + currentArity <= tupleValues.size(); k += currentArity)
@@ -237,6 +313,17 @@ void MyCallback::beginConstraint(const string& name, int, int arity, const strin
     if (it == mapVar.end()) throw builderError("symbol " + v.getVarName() + " is undefined");
     scopeVars[i] = it->second;
   }
+  // A scope is the set of the variables involved: a variable written twice
+  // would be two positions that every constraint class treats as
+  // independent.
+  if (n > 1) {
+    vector<Variable*> sorted(scopeVars);
+    sort(sorted.begin(), sorted.end());
+    auto twice = adjacent_find(sorted.begin(), sorted.end());
+    if (twice != sorted.end())
+      throw builderError("variable " + (*twice)->getName() +
+                         " appears twice in the scope of constraint " + name);
+  }
   maxArity = max(maxArity, arity);
 
   // The scope array is handed to the constructor, which copies it.
@@ -245,7 +332,10 @@ void MyCallback::beginConstraint(const string& name, int, int arity, const strin
 
   switch (type) {
     case CSPXMLParser::RelationType: {
-      Relation* rel = mapRel[reference];
+      if (softRelations.count(reference))
+        throw builderError("constraint " + name + " is over the soft relation " + reference +
+                           ": weighted constraints are not supported");
+      Relation* rel = relationForConstraint(name, reference, n);
       if (rel->getType() == 2) {
         if (n != 2)
           throw builderError("constraint " + name + " does not match the arity of relation " +
@@ -309,6 +399,18 @@ void MyCallback::beginConstraint(const string& name, int, int arity, const strin
       throw builderError("constraint " + name + " references " + reference +
                          ", which is neither a relation, a predicate nor a global constraint");
   }
+}
+
+Relation* MyCallback::relationForConstraint(const string& name, const string& reference, int n) {
+  auto e = emptyRelations.find(reference);
+  if (e == emptyRelations.end()) return mapRel[reference];
+  if (n != e->second.arity)
+    throw builderError("constraint " + name + " does not match the arity of relation " + reference);
+  RelationExtN* r = new RelationExtN(reference, n, e->second.conflicts);
+  r->sortTabTuple();
+  mapRel[reference] = r;
+  emptyRelations.erase(e);
+  return r;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // as the factory of the solver chosen on the command line.
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,12 @@ class MyCallback : public CSPXMLParser::CSPParserCallback {
 
   // Domain of the tuple indices 0..t-1 of a decomposed relation.
   Domain* tupleIndexDomain(const std::string& relationName, int nbTuples);
+  // Merges repeated values of the domain being read before `adding` more
+  // values would make it larger than any domain may be.
+  void boundDomainSize(long long adding);
+  // The relation a constraint of n variables references; a relation
+  // without tuples is built here, once a scope has shown its arity.
+  Relation* relationForConstraint(const std::string& name, const std::string& reference, int n);
 
   bool firstDomainValue = false;
   bool firstTuple = false;
@@ -101,6 +108,16 @@ class MyCallback : public CSPXMLParser::CSPParserCallback {
   std::string relationReference;
   std::string predicatReference;
   bool relSemantic = false;
+  bool currentSoft = false;  // the relation being read has costs
+
+  // Relations whose tuples carry costs; no constraint may use them.
+  std::set<std::string> softRelations;
+  // Relations read without any tuple, not built yet (see endRelation).
+  struct EmptyRelation {
+    int arity;
+    bool conflicts;
+  };
+  std::map<std::string, EmptyRelation> emptyRelations;
 
   std::map<std::string, Domain*> mapDom;
   std::map<std::string, Variable*> mapVar;

@@ -7,6 +7,7 @@
 LocalSearchTools::LocalSearchTools(std::vector<Constraint*> c, std::vector<Variable*> v, int maxA)
     : falseCont(nullptr),
       numFalse(0),
+      nbConstFalse(0),
       maxSat((int)c.size()),
       maxSatTmp((int)c.size()),
       currentMaxSat(0),
@@ -84,10 +85,24 @@ void LocalSearchTools::initDiff() {
   for (Variable* x : vecVar) x->zeroDiff();
   currentMaxSat = 0;
   numFalse = 0;
+  nbConstFalse = 0;
   ensureCapacity();
   int* t = tuple;
   for (Constraint* c : vecCont) {
     int ar = c->arity;
+    if (ar == 0) {
+      // A constant: its violation never changes; it joins the block at
+      // the front of the falsified list, out of reach of the moves.
+      if (!c->tupleExist(t)) {
+        makeFalse(c);
+        Constraint* first = falseCont[nbConstFalse];
+        falseCont[c->wherefalse] = first;
+        first->wherefalse = c->wherefalse;
+        falseCont[nbConstFalse] = c;
+        c->wherefalse = nbConstFalse++;
+      }
+      continue;
+    }
     Variable** sc = c->scope;
     for (int k = 0; k < ar; k++) t[k] = sc[k]->infoCurrent->dom;
     if (!c->tupleExist(t)) makeFalse(c);
@@ -222,8 +237,8 @@ int LocalSearchTools::reinitCompleteInterpretation(bool backtrack) {
 
 bool LocalSearchTools::increaseVariableBoundary() {
   nbLastVarBoundarie = nbVarBoundaries;
-  if (numFalse == 0) return false;
-  Constraint* c = falseCont[0];
+  if (!hasMove()) return false;
+  Constraint* c = falseCont[nbConstFalse];
   for (int k = 0; k < c->arity; k++) {
     Variable* x = c->scope[k];
     if (x->infoCurrent->diff == numFalse) {

@@ -14,8 +14,11 @@
 // constraints' bit tables).
 class LocalSearchTools {
  public:
-  Constraint** falseCont;  // falsified constraints, unordered
+  // Falsified constraints: first the nbConstFalse ones over no variable
+  // (constants, which no flip changes), then the others, unordered.
+  Constraint** falseCont;
   int numFalse;
+  int nbConstFalse;
   int maxSat;         // lowest cost since construction
   int maxSatTmp;      // lowest cost since the last initDiff
   int currentMaxSat;  // cost of the current interpretation
@@ -69,7 +72,13 @@ class LocalSearchTools {
     }
   }
 
-  Constraint* getFalseRand() const { return falseCont[rand() % numFalse]; }
+  // A falsified constraint a flip can repair exists (one over some
+  // variable); the metaheuristics choose their moves among those only.
+  bool hasMove() const { return numFalse > nbConstFalse; }
+  // A random falsified constraint over some variable; needs hasMove().
+  Constraint* getFalseRand() const {
+    return falseCont[nbConstFalse + rand() % (numFalse - nbConstFalse)];
+  }
   int getNumFalse() const { return numFalse; }
   Constraint* getFalseInd(int i) const { return falseCont[i]; }
   int getMaxSat() const { return maxSat; }

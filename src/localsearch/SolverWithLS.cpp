@@ -53,7 +53,8 @@ void SolverWithLS::approximationCoMSS(int maxFlips, std::vector<Constraint*>& aC
   aCoMSS.assign(ls->falseCont, ls->falseCont + ls->numFalse);
   if (maxFlips < 1) return;
   for (int f = 0;;) {
-    if (ls->numFalse < 2) return;
+    // Constraints over no variable stay falsified whatever the moves.
+    if (ls->numFalse < 2 || !ls->hasMove()) return;
     coupleFlip m = metaheuristic->nextChoice();
     ls->flips(m.v, m.p, f);
     ls->update_statistics_end_flip();

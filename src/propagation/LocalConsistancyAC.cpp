@@ -165,6 +165,16 @@ int LocalConsistancyAC::init(bool verb) {
     cerr << "c Arc consistency on unary constraints : ";
   }
 
+  // A constraint over no variable is a constant: a false one leaves no
+  // solution, and fails like a wipe-out (active, its weight raised) before
+  // any value is looked at.
+  for (Constraint* c : vecCont)
+    if (c->arity == 0 && !c->tupleExist(tuple)) {
+      c->active = true;
+      increase(c);
+      return 1;
+    }
+
   bool wiped = false;
   for (Constraint* c : vecCont)
     if (c->arity == 1) {

@@ -281,6 +281,8 @@ int PartialMaxCSP::search(bool) {
           return 1;
         }
         if (!leafFound || lsTools->numFalse < scoreOfBestInterpretation) recordIfBetter(true);
+        // Only constraints over no variable falsified: no move repairs them.
+        if (!lsTools->hasMove()) break;
         coupleFlip f = metaheuristic->nextChoice();
         lsTools->flips(f.v, f.p, numflip);
         lsTools->update_statistics_end_flip();

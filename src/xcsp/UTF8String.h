@@ -197,31 +197,42 @@ class UTF8String {
 // Conversion to std::string: fails on the null string; stops at a NUL.
 template <>
 bool UTF8String::to<std::string>(std::string& out) const;
-// Integer conversion: blanks around an optional sign and decimal digits,
-// accumulated in wrapping 32-bit arithmetic.  `out` holds the value read so
-// far even when the text is not an integer.
-template <>
-inline bool UTF8String::to<int>(int& out) const {
+
+// Outcome of reading an integer.
+enum class IntRead { Ok, NotInteger, OutOfRange };
+
+// Integer text: blanks around an optional sign and decimal digits.  A value
+// outside the 32-bit range is OutOfRange (out is then 0); for other text
+// that is not an integer, `out` holds the value of the digits read before
+// the first character that is not one.
+inline IntRead readInteger(const UTF8String::Byte* q, const UTF8String::Byte* e, int& out) {
   out = 0;
-  if (_beg == nullptr) return false;
-  const Byte* q = _beg;
-  const Byte* e = endPtr();
-  while (q < e && isSpaceByte(*q)) ++q;
-  if (q == e || *q == 0) return false;
+  if (q == nullptr) return IntRead::NotInteger;
+  while (q < e && UTF8String::isSpaceByte(*q)) ++q;
+  if (q == e || *q == 0) return IntRead::NotInteger;
   bool neg = false;
   if (*q == '+' || *q == '-') {
     neg = (*q == '-');
     ++q;
   }
-  unsigned v = 0;
+  // Saturates far above the int range, so that any number of digits is
+  // read without wrapping.
+  unsigned long long v = 0;
   while (q < e && static_cast<unsigned>(*q - '0') < 10u) {
-    v = v * 10u + static_cast<unsigned>(*q - '0');
+    if (v < (1ULL << 40)) v = v * 10u + static_cast<unsigned>(*q - '0');
     ++q;
   }
-  out = static_cast<int>(neg ? 0u - v : v);
-  if (q == e) return true;
-  while (q < e && isSpaceByte(*q)) ++q;
-  return q == e || *q == 0;
+  if (v > (neg ? 2147483648ULL : 2147483647ULL)) return IntRead::OutOfRange;
+  out = neg ? static_cast<int>(0u - static_cast<unsigned>(v)) : static_cast<int>(v);
+  if (q == e) return IntRead::Ok;
+  while (q < e && UTF8String::isSpaceByte(*q)) ++q;
+  return (q == e || *q == 0) ? IntRead::Ok : IntRead::NotInteger;
+}
+
+// Integer conversion as readInteger; true only for an integer in range.
+template <>
+inline bool UTF8String::to<int>(int& out) const {
+  return readInteger(_beg, _beg ? endPtr() : nullptr, out) == IntRead::Ok;
 }
 
 std::ostream& operator<<(std::ostream& os, const UTF8String& s);

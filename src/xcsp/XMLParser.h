@@ -124,11 +124,47 @@ class XMLParser {
       return s;
     }
 
-    static int intAttribute(const AttributeList& attributes, const char* name,
-                            const char* message) {
+    // An integer attribute; message when it is absent or not an integer.
+    int intAttribute(const AttributeList& attributes, const char* name, const char* message) {
       int v;
-      if (!attributes[name].template to<int>(v)) throw std::runtime_error(message);
+      UTF8String text = attributes[name];
+      switch (readInteger(text.beginPtr(), text.isNull() ? nullptr : text.endPtr(), v)) {
+        case IntRead::Ok:
+          return v;
+        case IntRead::OutOfRange:
+          throw std::runtime_error("integer " + trimmed(text) + " out of range in attribute " +
+                                   name + " of <" + getTagName() + ">");
+        default:
+          throw std::runtime_error(message);
+      }
+    }
+
+    // A count announced by the document (a number of domains, values,
+    // tuples, ...): an integer attribute that cannot be negative.
+    int countAttribute(const AttributeList& attributes, const char* name, const char* message) {
+      int v = intAttribute(attributes, name, message);
+      if (v < 0)
+        throw std::runtime_error("negative count " + std::to_string(v) + " in attribute " + name +
+                                 " of <" + getTagName() + ">");
       return v;
+    }
+
+    // Value of one integer token of the element's text, which must lie in
+    // the 32-bit range; for text that is not an integer, the value of the
+    // digits read before the first other character.
+    static int integerToken(const XMLString& token, const char* tag) {
+      int v;
+      if (readInteger(token.beginPtr(), token.endPtr(), v) == IntRead::OutOfRange)
+        throw std::runtime_error("integer " + trimmed(token) + " out of range in <" + tag + ">");
+      return v;
+    }
+
+    // The text without the blanks around it.
+    static std::string trimmed(const XMLString& s) {
+      std::string t = toString(s);
+      size_t b = t.find_first_not_of(" \t\n\v\f\r");
+      if (b == std::string::npos) return "";
+      return t.substr(b, t.find_last_not_of(" \t\n\v\f\r") - b + 1);
     }
 
     static std::string toString(const XMLString& s) {
@@ -175,12 +211,12 @@ class XMLParser {
     using TagAction::TagAction;
     void beginTag(const AttributeList& attributes) override {
       this->checkParentTag("instance", 1);
-      begin(this->intAttribute(attributes, countAttribute(), missingCountMessage()));
+      begin(this->countAttribute(attributes, countAttributeName(), missingCountMessage()));
     }
     void text(XMLString txt, bool) override { this->noMeaningfulText(txt, textMessage()); }
 
    protected:
-    virtual const char* countAttribute() = 0;
+    virtual const char* countAttributeName() = 0;
     virtual const char* missingCountMessage() = 0;
     virtual const char* textMessage() = 0;
     virtual void begin(int count) = 0;
@@ -193,7 +229,7 @@ class XMLParser {
     void endTag() override { this->cb().endDomainsSection(); }
 
    protected:
-    const char* countAttribute() override { return "nbDomains"; }
+    const char* countAttributeName() override { return "nbDomains"; }
     const char* missingCountMessage() override {
       return "expected attribute nbDomains for tag <domains>";
     }
@@ -211,8 +247,8 @@ class XMLParser {
       this->checkParentTag("domains", 1);
       std::string name =
           this->stringAttribute(attributes, "name", "expected attribute name for tag <domain>");
-      int nbValues =
-          this->intAttribute(attributes, "nbValues", "expected attribute nbValue for tag <domain>");
+      int nbValues = this->countAttribute(attributes, "nbValues",
+                                          "expected attribute nbValue for tag <domain>");
       int id = this->parser->defineSymbol(name, DomainType);
       this->cb().beginDomain(name, id, nbValues);
     }
@@ -224,17 +260,14 @@ class XMLParser {
         XMLString token = tok.nextToken();
         int pos = token.find(dotdot);
         if (pos == UTF8String::npos) {
-          int v;
-          token.template to<int>(v);
-          this->cb().addDomainValue(v);
+          this->cb().addDomainValue(this->integerToken(token, "domain"));
         } else {
           XMLString firstText = token.substr(0, pos);
           XMLString lastText = token.substr(pos + 2);
           if (firstText.empty() || lastText.empty())
             throw std::runtime_error("missing bound in domain interval " + this->toString(token));
-          int first, last;
-          firstText.template to<int>(first);
-          lastText.template to<int>(last);
+          int first = this->integerToken(firstText, "domain");
+          int last = this->integerToken(lastText, "domain");
           this->cb().addDomainValue(first, last);
         }
       }
@@ -249,7 +282,7 @@ class XMLParser {
     void endTag() override { this->cb().endVariablesSection(); }
 
    protected:
-    const char* countAttribute() override { return "nbVariables"; }
+    const char* countAttributeName() override { return "nbVariables"; }
     const char* missingCountMessage() override {
       return "expected attribute nbVariables for tag <variables>";
     }
@@ -285,7 +318,7 @@ class XMLParser {
     void endTag() override { this->cb().endRelationsSection(); }
 
    protected:
-    const char* countAttribute() override { return "nbRelations"; }
+    const char* countAttributeName() override { return "nbRelations"; }
     const char* missingCountMessage() override {
       return "expected attribute nbRelation for tag <relations>";
     }
@@ -315,8 +348,8 @@ class XMLParser {
       arity =
           this->intAttribute(attributes, "arity", "expected attribute arity for tag <relation>");
       if (arity < 1) throw std::runtime_error("arity must be >0");
-      nbTuples = this->intAttribute(attributes, "nbTuples",
-                                    "expected attribute nbTuples for tag <relation>");
+      nbTuples = this->countAttribute(attributes, "nbTuples",
+                                      "expected attribute nbTuples for tag <relation>");
       std::string name =
           this->stringAttribute(attributes, "name", "expected attribute name for tag <relation>");
       std::string semantics = this->stringAttribute(
@@ -379,10 +412,18 @@ class XMLParser {
           neg = (c == '-');
           ++p;
         }
-        unsigned v = 0;
+        // Up to 19 digits are exact in 64 bits; a longer run is out of
+        // range unless it starts with zeros.
+        const Byte* digits = p;
+        unsigned long long v = 0;
         while (p < e && static_cast<unsigned>(*p - '0') < 10u) {
           v = v * 10u + static_cast<unsigned>(*p - '0');
           ++p;
+        }
+        if (p - digits > 19) {
+          while (digits < p - 1 && *digits == '0') ++digits;
+          v = p - digits > 19 ? ~0ULL : 0;
+          for (const Byte* q = digits; q < p && v != ~0ULL; ++q) v = v * 10u + (*q - '0');
         }
         if (p < e && !UTF8String::isSpaceByte(*p) && *p != 0 && *p != '|' && *p != ':') {
           // Not an integer; the tokenizer checks the token's characters first.
@@ -392,9 +433,12 @@ class XMLParser {
           tok.nextToken();
           throw std::runtime_error("failed to read integer");
         }
+        if (v > 2147483647ULL + neg)
+          throw std::runtime_error("integer " + std::string(token, p) +
+                                   " out of range in <relation>");
         if (i == arity) throw std::runtime_error("tuple has more values than the relation's arity");
         if (i == capacity) grow();
-        tuple[i++] = static_cast<int>(neg ? 0u - v : v);
+        tuple[i++] = neg ? static_cast<int>(0u - static_cast<unsigned>(v)) : static_cast<int>(v);
       }
     }
 
@@ -434,7 +478,7 @@ class XMLParser {
     void endTag() override { this->cb().endPredicatesSection(); }
 
    protected:
-    const char* countAttribute() override { return "nbPredicates"; }
+    const char* countAttributeName() override { return "nbPredicates"; }
     const char* missingCountMessage() override {
       return "expected attribute nbPredicate for tag <predicates>";
     }
@@ -606,7 +650,7 @@ class XMLParser {
     void endTag() override { this->cb().endConstraintsSection(); }
 
    protected:
-    const char* countAttribute() override { return "nbConstraints"; }
+    const char* countAttributeName() override { return "nbConstraints"; }
     const char* missingCountMessage() override {
       return "expected attribute nbConstraints for tag <constraints>";
     }
@@ -738,8 +782,9 @@ class XMLParser {
           std::unique_ptr<AST> value(stack.back());
           stack.pop_back();
           if (!value) break;
-          if (value->getType() == _DICTKEY)
-            throw std::runtime_error("dictionary key without a value");
+          // A key where a value should stand: the keys and values do not
+          // pair up (a key without its value, as in {/coef /var X}).
+          if (value->getType() == _DICTKEY) throw std::runtime_error("missing key in dictionary");
           if (stack.empty()) throw std::runtime_error("internal error");
           std::unique_ptr<AST> key(stack.back());
           if (!key || key->getType() != _DICTKEY) {
@@ -812,12 +857,24 @@ class XMLParser {
 
   class IntegerConstantTagAction : public TagAction {
    public:
+    // Element whose text holds the integer: "i", or the element around an
+    // abridged integer (set by the scanner for the time of the call).
+    const char* context = "i";
+
     using TagAction::TagAction;
     const char* getTagName() override { return "i"; }
     void beginTag(const AttributeList&) override { this->state().allFalse(); }
     void text(XMLString txt, bool) override {
       int v;
-      if (!txt.template to<int>(v)) throw std::runtime_error("invalid integer in <i> element");
+      switch (readInteger(txt.beginPtr(), txt.endPtr(), v)) {
+        case IntRead::Ok:
+          break;
+        case IntRead::OutOfRange:
+          throw std::runtime_error("integer " + this->trimmed(txt) + " out of range in <" +
+                                   context + ">");
+        default:
+          throw std::runtime_error("invalid integer in <i> element");
+      }
       this->parser->operandStack.push_back(DefaultASTFactory::mkInteger(v));
     }
     void endTag() override {}
@@ -1119,10 +1176,18 @@ class XMLParser {
         flushPending(pending, p);
         const Byte* b = p++;
         while (p < e && *p >= '0' && *p <= '9') ++p;
+        const char* around = actionStack.front()->getTagName();
         stateStack.push_front(State());
         actionStack.push_front(integerTagAction);
         integerTagAction->beginTag(AttributeList());
-        integerTagAction->text(XMLString(b, p), true);
+        integerTagAction->context = around;
+        try {
+          integerTagAction->text(XMLString(b, p), true);
+        } catch (...) {
+          integerTagAction->context = "i";
+          throw;
+        }
+        integerTagAction->context = "i";
         integerTagAction->endTag();
         actionStack.pop_front();
         stateStack.pop_front();

@@ -267,6 +267,6 @@ bool ConstraintInt::projection(std::vector<unsigned>& out) {
   return true;
 }
 
-int ConstraintInt::giveAleatNumber() { return rand() % arity; }
+int ConstraintInt::giveAleatNumber() { return arity > 0 ? rand() % arity : 0; }
 
 Variable* ConstraintInt::giveAleaVariable() { return scope[giveAleatNumber()]; }

@@ -248,3 +248,129 @@ TEST(Builder, HandOverOrder) {
   EXPECT_EQ(b.cb.getDomains()[2]->getName(), "Z");
   EXPECT_EQ(b.cb.getMaxDomain(), 9);
 }
+
+namespace {
+
+// The message of the error that stops reading doc, or "" when none does.
+std::string buildError(const std::string& doc, bool decBin = false) {
+  Built b;
+  try {
+    build(b, doc, decBin);
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return "";
+}
+
+}  // namespace
+
+TEST(Builder, DomainIsTheSetOfItsValues) {
+  // Repeats, alone or inside intervals, are one value; the first
+  // occurrences keep their order.
+  struct Case {
+    const char* text;
+    std::vector<int> values;
+  } cases[] = {
+      {"1 1 1 2", {1, 2}},
+      {"0..5 3..8", {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+      {"3 1 3 2 1", {3, 1, 2}},
+      {"5..7 1 6 5..5", {5, 6, 7, 1}},
+      {"-1 -1..1 -2", {-1, 0, 1, -2}},
+      {"4 3 2", {4, 3, 2}},
+      // Values too far apart for a table over their range.
+      {"2000000000 -2000000000 2000000000 5 -2000000000", {2000000000, -2000000000, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string doms = std::string("<domains nbDomains=\"1\"><domain name=\"D\" nbValues=\"9\">") +
+                       c.text + "</domain></domains>";
+    Built b;
+    build(b, instance(doms,
+                      "<variables nbVariables=\"1\"><variable name=\"X\" domain=\"D\"/>"
+                      "</variables>",
+                      ""));
+    EXPECT_EQ(b.vars[0]->getDomain()->getVector(), c.values);
+    EXPECT_EQ(b.vars[0]->getInitSize(), (int)c.values.size());
+    EXPECT_EQ(b.cb.getMaxDomain(), (int)c.values.size());
+  }
+  // A domain far larger than any may be once written, but of few distinct
+  // values, is read; one of too many distinct values is refused.
+  std::string many;
+  for (int k = 0; k < 40; k++) many += "0..999999 ";
+  Built b;
+  build(b, instance("<domains nbDomains=\"1\"><domain name=\"D\" nbValues=\"1\">" + many +
+                        "</domain></domains>",
+                    "", ""));
+  EXPECT_EQ(b.cb.getMaxDomain(), 1000000);
+  EXPECT_EQ(buildError(instance("<domains nbDomains=\"1\"><domain name=\"D\" nbValues=\"1\">"
+                                "0..9999999 10000000..19999999</domain></domains>",
+                                "", "")),
+            "domain D has more than 16777215 values");
+}
+
+TEST(Builder, RefusesConstraintsNoModeCanMean) {
+  std::string rels =
+      "<relations nbRelations=\"3\">"
+      "<relation name=\"H\" arity=\"2\" nbTuples=\"1\" semantics=\"conflicts\">0 0</relation>"
+      "<relation name=\"S\" arity=\"2\" nbTuples=\"2\" semantics=\"soft\" "
+      "defaultCost=\"1\">0 1|3:1 0</relation>"
+      "<relation name=\"E\" arity=\"2000000000\" nbTuples=\"0\" semantics=\"supports\"/>"
+      "</relations><predicates nbPredicates=\"1\"><predicate name=\"P\"><parameters>int A int B"
+      "</parameters><expression><functional>ne(A,B)</functional></expression></predicate>"
+      "</predicates>";
+  auto with = [&](const std::string& constraint) {
+    return instance(D3, XYZ,
+                    rels + "<constraints nbConstraints=\"1\">" + constraint + "</constraints>");
+  };
+  struct Case {
+    std::string constraint;
+    bool decBin;
+    std::string message;
+  } cases[] = {
+      {"<constraint name=\"C\" arity=\"2\" scope=\"X Y\" reference=\"S\"/>", false,
+       "constraint C is over the soft relation S: weighted constraints are not supported"},
+      {"<constraint name=\"C\" arity=\"2\" scope=\"X Y\" reference=\"S\"/>", true,
+       "constraint C is over the soft relation S: weighted constraints are not supported"},
+      {"<constraint name=\"C\" arity=\"2\" scope=\"X X\" reference=\"H\"/>", false,
+       "variable X appears twice in the scope of constraint C"},
+      {"<constraint name=\"C\" arity=\"3\" scope=\"Y X Y\" reference=\"global:allDifferent\"/>",
+       false, "variable Y appears twice in the scope of constraint C"},
+      {"<constraint name=\"C\" arity=\"2\" scope=\"Z Z\" reference=\"P\"><parameters>Z Z"
+       "</parameters></constraint>",
+       false, "variable Z appears twice in the scope of constraint C"},
+      {"<constraint name=\"C\" arity=\"3\" scope=\"X Y X\" reference=\"global:weightedSum\">"
+       "<parameters>[ { 1 X } { 1 Y } ] <eq/> 2</parameters></constraint>",
+       false, "variable X appears twice in the scope of constraint C"},
+      {"<constraint name=\"C\" arity=\"2\" scope=\"X Y\" reference=\"E\"/>", false,
+       "constraint C does not match the arity of relation E"},
+      // The relations alone are accepted: S is never used, E costs nothing.
+      {"", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.constraint);
+    EXPECT_EQ(buildError(with(c.constraint), c.decBin), c.message);
+  }
+}
+
+TEST(Builder, RelationWithoutTuplesIsBuiltForItsConstraint) {
+  std::string body =
+      "<relations nbRelations=\"2\">"
+      "<relation name=\"ALL\" arity=\"3\" nbTuples=\"0\" semantics=\"conflicts\"/>"
+      "<relation name=\"NONE\" arity=\"3\" nbTuples=\"0\" semantics=\"supports\"/>"
+      "</relations><constraints nbConstraints=\"3\">"
+      "<constraint name=\"A\" arity=\"3\" scope=\"X Y Z\" reference=\"ALL\"/>"
+      "<constraint name=\"N\" arity=\"3\" scope=\"X Y Z\" reference=\"NONE\"/>"
+      "<constraint name=\"A2\" arity=\"3\" scope=\"Z Y X\" reference=\"ALL\"/>"
+      "</constraints>";
+  for (bool decBin : {false, true}) {
+    SCOPED_TRACE(decBin);
+    Built b;
+    build(b, instance(D3, XYZ, body), decBin);
+    ASSERT_EQ(b.cons.size(), 3u);
+    EXPECT_EQ(b.cons[0]->getRelation(), b.cons[2]->getRelation());
+    for (std::vector<int> t : {std::vector<int>{0, 0, 0}, std::vector<int>{2, 1, 0}}) {
+      EXPECT_TRUE(accepts(b.cons[0], t));
+      EXPECT_FALSE(accepts(b.cons[1], t));
+    }
+  }
+}

@@ -60,6 +60,6 @@ INSTANTIATE_TEST_SUITE_P(Manifest, BadInputTest, testing::ValuesIn(manifest()),
                            return n;
                          });
 
-TEST(BadInputs, ManifestCoversEveryFixture) { EXPECT_EQ(51u, manifest().size()); }
+TEST(BadInputs, ManifestCoversEveryFixture) { EXPECT_EQ(59u, manifest().size()); }
 
 }  // namespace

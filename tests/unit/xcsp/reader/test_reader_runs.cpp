@@ -315,3 +315,29 @@ TEST(TagMachine, TupleTextWithOtherCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ends of the 32-bit range, with leading zeros and signs, pass exactly
+// in domains, tuples, attributes and parameters (one step beyond is an
+// error: see the error table).
+TEST(ReaderRun, IntegersAtTheEndsOfTheRangeReadExactly) {
+  ReadResult r = readDocument(
+      "<instance><domains nbDomains='1'><domain name='D' nbValues=' 0002147483647 '>"
+      "-2147483648 +2147483647 -2147483648..-2147483647</domain></domains>"
+      "<variables nbVariables='2'><variable name='X' domain='D'/><variable name='Y' domain='D'/>"
+      "</variables><relations nbRelations='1'><relation name='R' arity='2' nbTuples='1' "
+      "semantics='supports'>-2147483648 000000000000000000000000002147483647</relation></relations>"
+      "<constraints nbConstraints='1'><constraint name='C' arity='2' scope='X Y' "
+      "reference='global:weightedSum'><parameters>[{2147483647 X}{-2147483648 Y}] <eq/> "
+      "<i>-2147483648</i></parameters></constraint></constraints></instance>");
+  ASSERT_FALSE(r.failed) << r.transcript();
+  for (const char* call :
+       {"beginDomain D 0 2147483647\n", "addDomainValue -2147483648\naddDomainValue 2147483647\n",
+        "addDomainValue -2147483648..-2147483647\n", "tuple -2147483648 2147483647\n",
+        "constraintParameters [ [ { /coef 2147483647 /var X/$0 } { /coef -2147483648 /var Y/$1 "
+        "} ] == -2147483648 ]\n"})
+    EXPECT_NE(std::string::npos, r.calls.find(call)) << call << r.calls;
+}
+
+}  // namespace

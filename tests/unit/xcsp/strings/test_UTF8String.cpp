@@ -146,7 +146,11 @@ TEST(UTF8String, IntegerConversion) {
       {"0", true, 0},
       {"2147483647", true, 2147483647},
       {"-2147483648", true, -2147483647 - 1},
-      {"4294967297", true, 1},  // wraps in 32 bits
+      {"4294967297", false, 0},  // beyond the 32-bit range
+      {"2147483648", false, 0},
+      {"-2147483649", false, 0},
+      {"99999999999999999999999", false, 0},
+      {"00000000000000000000042", true, 42},
       {"", false, 0},
       {"   ", false, 0},
       {"x", false, 0},
