@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "driver/MyCallback.h"
+#include "search/FinalReport.h"
 #include "search/Solver.h"
 #include "xcsp/XMLParser_libxml2.h"
 
@@ -27,8 +28,10 @@ void handle_interrupt(int sig) {
     (void)w;
     _exit(0);
   }
+  // A report that ends the process decides the status; one that returns
+  // (a mode without a status line) leaves it at 0.
   s->showFinal(3);
-  exit(0);
+  endRun(0);
 }
 
 namespace {
@@ -92,5 +95,7 @@ int runMain(int argc, char** argv) {
   } catch (exception& e) {
     return CSPXMLParser::reportUnexpectedException(e);
   }
-  return 0;
+  // The report returned (a mode without a status of its own): the run ends
+  // with 0, unless standard output lost what the mode wrote.
+  endRun(0);
 }

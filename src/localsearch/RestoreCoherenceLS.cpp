@@ -1,10 +1,5 @@
 #include "localsearch/RestoreCoherenceLS.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <iostream>
-
 RestoreCoherenceLS::RestoreCoherenceLS(std::vector<Constraint*> c, std::vector<Variable*> v,
                                        int maxA, int maxD, std::string lsMethod)
     : SolverWithLS(c, v, maxA, maxD, lsMethod), unsatProven(false) {
@@ -23,11 +18,9 @@ int RestoreCoherenceLS::search(bool) {
 void RestoreCoherenceLS::showFinal(int res) {
   if (res == 3 && !unsatProven) {
     // Interrupted before the oracle answered: nothing is known.
-    std::cout << "c " << std::endl;
-    std::cout << "c times = " << tpsElapsed() << std::endl;
-    std::cout << "s UNKNOWN" << std::endl;
-    fflush(stdout);
-    _exit(30);
+    FinalReport r;
+    r.out("c \nc times = %g\ns UNKNOWN\n", tpsElapsed());
+    r.end(30);
   }
   showCoMSS(res, acoMSS);
 }

@@ -1,7 +1,5 @@
 #include "tools/PartialMaxCSP.h"
 
-#include <signal.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -215,11 +213,15 @@ int PartialMaxCSP::countViolated(bool useCurrent) {
 void PartialMaxCSP::recordIfBetter(bool useCurrent) {
   int score = countViolated(useCurrent);
   if (leafFound && score >= scoreOfBestInterpretation) return;
+  // The interrupt report reads the best interpretation: never half written.
+  InterruptHold hold;
   leafFound = true;
   scoreOfBestInterpretation = score;
-  bestInterpretation.clear();
-  for (Variable* y : vecVar)
-    bestInterpretation.push_back(useCurrent ? y->infoCurrent->dom : y->infoVal[0]->dom);
+  bestInterpretation.resize(vecVar.size());
+  for (size_t i = 0; i < vecVar.size(); i++) {
+    Variable* y = vecVar[i];
+    bestInterpretation[i] = useCurrent ? y->infoCurrent->dom : y->infoVal[0]->dom;
+  }
 }
 
 void PartialMaxCSP::assignNewVariableInSoftPart() {
@@ -310,36 +312,24 @@ void PartialMaxCSP::print_statistics_header() {
 }
 
 void PartialMaxCSP::showFinal(int res) {
-  // The report runs once: a signal arriving while it is written cannot
-  // start a second one.
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGALRM);
-  sigprocmask(SIG_BLOCK, &set, nullptr);
-
+  FinalReport r;
   double t = tpsElapsed();
-  cerr << "c " << endl;
-  cerr << "c # temps = " << t << endl;
-  cerr << "c # nombre de switch effectué : " << lsTools->nbFlipsPerform << endl;
-  cerr << "c # restart RL : " << numtry << endl;
-  cerr << "c # nombre de switch par seconde = " << (t > 0 ? lsTools->nbFlipsPerform / t : 0.0)
-       << " switch/s" << endl;
+  r.err("c \nc # temps = %g\n", t);
+  r.err("c # nombre de switch effectué : %d\n", lsTools->nbFlipsPerform);
+  r.err("c # restart RL : %d\n", numtry);
+  r.err("c # nombre de switch par seconde = %g switch/s\n",
+        t > 0 ? lsTools->nbFlipsPerform / t : 0.0);
   uint64_t mem = infoSys->memUsed();
-  if (mem != 0) cerr << "c # Memory used           : " << mem / 1048576 << "Mb" << endl;
+  if (mem != 0) r.err("c # Memory used           : %lluMb\n", (unsigned long long)(mem / 1048576));
 
   if (res == 2) {
-    printf("s the soft part is UNSATISFIABLE\n");
+    r.out("s the soft part is UNSATISFIABLE\n");
   } else {
     int score = scoreOfBestInterpretation;
     if (!leafFound && score > (int)vecSoftConstraint.size()) score = (int)vecSoftConstraint.size();
-    printf("s maxCSP for the soft part %d\n", score);
-    printf("v ");
-    for (int x : bestInterpretation) printf("%d ", x);
-    printf("\n");
+    r.out("s maxCSP for the soft part %d\nv ", score);
+    for (int x : bestInterpretation) r.out("%d ", x);
+    r.out("\n");
   }
-  fflush(stdout);
-  fflush(stderr);
-  exit(0);
+  r.end(0);
 }
