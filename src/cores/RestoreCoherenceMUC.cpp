@@ -76,6 +76,12 @@ void RestoreCoherenceMUC::showFinal(int res) {
     r.out("s SATISFIABLE\n");
     r.end(10);
   }
+  if (res != 1) {
+    // Interrupted: the constraints removed so far do not restore anything
+    // yet, so they are no answer.
+    r.out("s UNKNOWN\n");
+    r.end(30);
+  }
   r.out("s UNSATISFIABLE\nv ");
   reportNames(r, toRestore);
   r.out("\n");

@@ -69,6 +69,11 @@ void SolverWithLS::showCoMSS(int res, std::vector<Constraint*>& result) {
     r.out("s SATISFIABLE\n");
     r.end(10);
   }
+  if (res != 2) {
+    // Interrupted: the list is not a finished answer, whatever it holds.
+    r.out("s UNKNOWN\n");
+    r.end(30);
+  }
   r.out("c Number of constraint: %zu\ns UNSATISFIABLE\nv ", result.size());
   reportNames(r, result);
   r.out("\n");

@@ -1,11 +1,12 @@
 """Interrupts during a long search: the report of the search so far, "s
-UNKNOWN" and status 30, whichever of the three signals arrives."""
+UNKNOWN" and status 30, whichever of the three signals arrives and in every
+mode that has a status line; an interrupted run never looks like an answer."""
 import signal
 import subprocess
 import time
 import unittest
 
-from vantor_e2e import VANTOR, fixture
+from vantor_e2e import VANTOR, fixture, run_interrupted
 
 HARD = fixture("instances", "rb", "rb-n40-p0.25-s1.xml")
 
@@ -44,6 +45,28 @@ class Interrupts(unittest.TestCase):
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
         self.assertEqual(p.returncode, 30)
         self.assertIn("s UNKNOWN\n", p.stdout.decode())
+
+
+class EveryMode(unittest.TestCase):
+    # Each of these modes is still busy on HARD long after the signal: the
+    # first satisfiability check of the core and coherence modes, the
+    # searches of the others.
+    MODES = [
+        ["-complete"], ["-localSearch", "-rnovelty"], ["-slsPrepros", "-rnovelty", "1000"],
+        ["-hybridSolver", "-rnovelty"], ["-muc"], ["-restoreMUC"], ["-restoreLS"],
+        ["-coMSSConstructive"], ["-coMSSDestructive"],
+    ]
+
+    def test_interrupted_runs_say_unknown(self):
+        signals = [signal.SIGTERM, signal.SIGINT, signal.SIGALRM]
+        for i, args in enumerate(self.MODES):
+            sig = signals[i % len(signals)]
+            with self.subTest(mode=args[0], signal=sig.name):
+                rc, out, err = run_interrupted(args, HARD, sig)
+                lines = out.splitlines()
+                self.assertEqual(rc, 30, out[-500:] + err[-500:])
+                self.assertEqual([l for l in lines if l.startswith("s ")], ["s UNKNOWN"])
+                self.assertFalse([l for l in lines if l.startswith("v")], out[-500:])
 
 
 if __name__ == "__main__":
