@@ -263,9 +263,7 @@ int PartialMaxCSP::search(bool) {
   for (Variable* x : vecVar)
     if (x->nbLink > maxConnexion) maxConnexion = x->nbLink;
   cutoff = maxConnexion * maxDom * maxArity;
-  // One more than the number of soft constraints until a first complete
-  // assignment is scored: no bound may cut the branch of that assignment.
-  scoreOfBestInterpretation = (int)vecSoftConstraint.size() + 1;
+  scoreOfBestInterpretation = (int)vecSoftConstraint.size();
   leafFound = false;
   leafExhausted = false;
 
@@ -290,9 +288,14 @@ int PartialMaxCSP::search(bool) {
       }
     }
     assignNewVariableInSoftPart();
+    // The branch-and-bound lowered the best score to 0: its interpretation
+    // satisfies every soft constraint, the answer of 1, not of 2.
+    if (scoreOfBestInterpretation == 0 && !vecSoftConstraint.empty()) return 1;
     leafExhausted = true;
   }
-  return leafFound ? 1 : 2;
+  // Every hard leaf is explored and no local search satisfied the whole
+  // soft part: the best score found (if any) is reported after the status.
+  return 2;
 }
 
 void PartialMaxCSP::print_statistics_header() {
@@ -322,14 +325,23 @@ void PartialMaxCSP::showFinal(int res) {
   uint64_t mem = infoSys->memUsed();
   if (mem != 0) r.err("c # Memory used           : %lluMb\n", (unsigned long long)(mem / 1048576));
 
-  if (res == 2) {
-    r.out("s the soft part is UNSATISFIABLE\n");
-  } else {
-    int score = scoreOfBestInterpretation;
-    if (!leafFound && score > (int)vecSoftConstraint.size()) score = (int)vecSoftConstraint.size();
-    r.out("s maxCSP for the soft part %d\nv ", score);
-    for (int x : bestInterpretation) r.out("%d ", x);
-    r.out("\n");
+  if (res == 1) {
+    r.out("s maxCSP for the soft part %d\n", scoreOfBestInterpretation);
+    writeBest(r);
+    r.end(0);
   }
-  r.end(0);
+  // The exhausted search (2) and an interrupt (3) keep the status line for
+  // the status; the best score found, if any, follows on a comment line.
+  r.out(res == 2 ? "s the soft part is UNSATISFIABLE\n" : "s UNKNOWN\n");
+  if (leafFound) {
+    r.out("c maxCSP for the soft part %d\n", scoreOfBestInterpretation);
+    writeBest(r);
+  }
+  r.end(res == 2 ? 0 : 30);
+}
+
+void PartialMaxCSP::writeBest(FinalReport& r) {
+  r.out("v ");
+  for (int x : bestInterpretation) r.out("%d ", x);
+  r.out("\n");
 }

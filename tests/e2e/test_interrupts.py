@@ -6,6 +6,7 @@ import subprocess
 import time
 import unittest
 
+import xcsp_check
 from vantor_e2e import VANTOR, fixture, run_interrupted
 
 HARD = fixture("instances", "rb", "rb-n40-p0.25-s1.xml")
@@ -54,7 +55,7 @@ class EveryMode(unittest.TestCase):
     MODES = [
         ["-complete"], ["-localSearch", "-rnovelty"], ["-slsPrepros", "-rnovelty", "1000"],
         ["-hybridSolver", "-rnovelty"], ["-muc"], ["-restoreMUC"], ["-restoreLS"],
-        ["-coMSSConstructive"], ["-coMSSDestructive"],
+        ["-coMSSConstructive"], ["-coMSSDestructive"], ["-partialMaxCSPSolver", "-rnovelty"],
     ]
 
     def test_interrupted_runs_say_unknown(self):
@@ -66,7 +67,21 @@ class EveryMode(unittest.TestCase):
                 lines = out.splitlines()
                 self.assertEqual(rc, 30, out[-500:] + err[-500:])
                 self.assertEqual([l for l in lines if l.startswith("s ")], ["s UNKNOWN"])
-                self.assertFalse([l for l in lines if l.startswith("v")], out[-500:])
+                if args[0] != "-partialMaxCSPSolver":
+                    self.assertFalse([l for l in lines if l.startswith("v")], out[-500:])
+
+    def test_partial_max_csp_reports_its_best_so_far(self):
+        # After the status, the best score so far and an interpretation that
+        # has exactly that score.
+        rc, out, err = run_interrupted(["-partialMaxCSPSolver", "-rnovelty"], HARD)
+        self.assertEqual(rc, 30, err[-500:])
+        lines = out.splitlines()
+        self.assertEqual(lines[0], "s UNKNOWN")
+        self.assertRegex(lines[1], r"^c maxCSP for the soft part \d+$")
+        score = int(lines[1].split()[-1])
+        values = xcsp_check.parse_solution(lines[2])
+        self.assertEqual(len(xcsp_check.Instance(HARD).violated(values)), score)
+        self.assertEqual(len(lines), 3)
 
 
 if __name__ == "__main__":
