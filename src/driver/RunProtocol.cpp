@@ -36,13 +36,17 @@ void handle_interrupt(int sig) {
 
 namespace {
 
-// Modes that compare constraint sets keep every intension constraint apart.
+// Modes that name constraints in their answer, or rewrite the instance, keep
+// every intension constraint apart: a merged one would answer for several
+// under one name.  ("-coMSSApp" is an older name that still counts.)
 bool disablesMerge(const char* arg) {
   static const char* const names[] = {"-muc",
                                       "-preemptedMin",
                                       "-preemptedTal",
                                       "-restoreMUC",
                                       "-restoreLS",
+                                      "-coMSSConstructive",
+                                      "-coMSSDestructive",
                                       "-coMSSApp",
                                       "-interpretationToFalsifiedConstraints"};
   for (const char* n : names)

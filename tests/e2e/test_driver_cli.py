@@ -79,6 +79,8 @@ class HelpAndPrescan(unittest.TestCase):
             (["-vHyper", "x", "-restoreLS"], 3),
             (["-vHyper", "-preemptedTal"], 3),
             (["-decExtN", "-vHyper", "-coMSSApp"], 3),
+            (["-vHyper", "-coMSSConstructive"], 3),
+            (["-vHyper", "-coMSSDestructive"], 3),
         ]
         for args, n in cases:
             with self.subTest(args=args):
