@@ -1,8 +1,5 @@
 #include "cores/ExtractMUC.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -492,68 +489,38 @@ void ExtractMUC::showInter() {
 }
 
 void ExtractMUC::showFinal(int res) {
-  // The report runs at most once: later interrupts are held off.
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGALRM);
-  sigprocmask(SIG_BLOCK, &set, nullptr);
-  fflush(stdout);
-
-  cout << "c " << endl;
-  cout << "c times: " << tpsElapsed() << endl;
+  FinalReport r;
+  r.out("c \nc times: %g\n", tpsElapsed());
   uint64_t mem = infoSys->memUsed();
-  if (mem != 0) cout << "c Memory used           : " << (double)mem / 1048576 << "Mb" << endl;
-  cout << "c" << endl;
-  cout << "c Number of constraints: " << initNbConstraint << endl;
-  cout << "c Number of variables: " << vecVar.size() << endl;
-  cout << "c" << endl;
-  cout << "c Info complete appraoch " << endl;
-  cout << "c ASSIGNMENTS " << cspAC->getNbDecision() << endl;
-  cout << "c CHECKS " << Constraint::nbChecks << endl;
-  cout << "c" << endl;
-  cout << "c Number of call CSP solver: " << nbCallMAC << endl;
-  cout << "c" << endl;
-  cout << "c Number of constraints removed because not active during the MAC calls: "
-       << removedNotActive << endl;
-  cout << "c Number of inactive constraints remove during the search: " << rmInactiveSearch << endl;
-  cout << "c Number of inactive constraints remove during the preprocessing step: "
-       << removedNotActive - rmInactiveSearch << endl;
-  cout << "c Number of constraints in the final MUC: " << coreSize() << endl;
-  cout << "c Number of constraints in the MUC detected by MAC: " << nbMucMac << endl;
-  cout << "c Number of constraints in the MUC detected by MR: " << nbMucMR << endl;
-  cout << "c Number of constraints in the MUC detected by selectors propagation: " << nbMucPU
-       << endl;
-  cout << "c" << endl;
-  cout.flush();
+  if (mem != 0) r.out("c Memory used           : %gMb\n", (double)mem / 1048576);
+  r.out("c\nc Number of constraints: %d\n", initNbConstraint);
+  r.out("c Number of variables: %zu\nc\n", vecVar.size());
+  r.out("c Info complete appraoch \nc ASSIGNMENTS %d\nc CHECKS %llu\nc\n", cspAC->getNbDecision(),
+        (unsigned long long)Constraint::nbChecks);
+  r.out("c Number of call CSP solver: %d\nc\n", nbCallMAC);
+  r.out("c Number of constraints removed because not active during the MAC calls: %d\n",
+        removedNotActive);
+  r.out("c Number of inactive constraints remove during the search: %d\n", rmInactiveSearch);
+  r.out("c Number of inactive constraints remove during the preprocessing step: %d\n",
+        removedNotActive - rmInactiveSearch);
+  r.out("c Number of constraints in the final MUC: %d\n", coreSize());
+  r.out("c Number of constraints in the MUC detected by MAC: %d\n", nbMucMac);
+  r.out("c Number of constraints in the MUC detected by MR: %d\n", nbMucMR);
+  r.out("c Number of constraints in the MUC detected by selectors propagation: %d\nc\n", nbMucPU);
 
   switch (res) {
-    case 2: {
-      printf("s UNSATISFIABLE\n");
-      vector<Constraint*> core(vecCont);
-      std::sort(core.begin(), core.end(),
-                [](const Constraint* a, const Constraint* b) { return a->idCont < b->idCont; });
-      std::string line = "v ";
-      for (Constraint* c : core) line += c->name + " ";
-      line += "0\n";
-      fputs(line.c_str(), stdout);
-      fflush(stdout);
-      exit(20);
-    }
+    case 2:
+      r.out("s UNSATISFIABLE\nv ");
+      reportNames(r, vecCont);
+      r.out("0\n");
+      r.end(20);
     case 3:
-      // May run from an interrupt handler: leave without exit handlers.
-      printf("s UNKNOWN\n");
-      fflush(stdout);
-      fflush(stderr);
-      _exit(30);
+      r.out("s UNKNOWN\n");
+      r.end(30);
     case 1:
-      printf("Warning: the problem is satisfiable\n");
-      printf("s SATISFIABLE\n");
-      fflush(stdout);
-      exit(10);
+      r.out("Warning: the problem is satisfiable\ns SATISFIABLE\n");
+      r.end(10);
     default:
-      sigprocmask(SIG_UNBLOCK, &set, nullptr);
-      return;
+      r.finish();
   }
 }

@@ -1,8 +1,5 @@
 #include "cores/RestoreCoherenceMUC.h"
 
-#include <signal.h>
-
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -70,28 +67,23 @@ void RestoreCoherenceMUC::showInter() {
 }
 
 void RestoreCoherenceMUC::showFinal(int res) {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGALRM);
-  sigprocmask(SIG_BLOCK, &set, nullptr);
-  fflush(stdout);
-  cout << "c " << endl;
-  cout << "c times = " << tpsElapsed() << endl;
+  FinalReport r;
+  r.out("c \nc times = %g\n", tpsElapsed());
   uint64_t mem = infoSys->memUsed();
-  if (mem != 0) cout << "c Memory used           : " << (double)mem / 1048576 << "Mb" << endl;
+  if (mem != 0) r.out("c Memory used           : %gMb\n", (double)mem / 1048576);
   if (res == 1 && toRestore.empty()) {
     // Nothing had to be removed: the network itself is satisfiable.
-    cout << "s SATISFIABLE" << endl;
-    exit(10);
+    r.out("s SATISFIABLE\n");
+    r.end(10);
   }
-  cout << "s UNSATISFIABLE" << endl;
-  std::vector<Constraint*> v(toRestore);
-  std::sort(v.begin(), v.end(),
-            [](const Constraint* a, const Constraint* b) { return a->idCont < b->idCont; });
-  cout << "v ";
-  for (Constraint* c : v) cout << c->name << " ";
-  cout << endl;
-  exit(20);
+  if (res != 1) {
+    // Interrupted: the constraints removed so far do not restore anything
+    // yet, so they are no answer.
+    r.out("s UNKNOWN\n");
+    r.end(30);
+  }
+  r.out("s UNSATISFIABLE\nv ");
+  reportNames(r, toRestore);
+  r.out("\n");
+  r.end(20);
 }

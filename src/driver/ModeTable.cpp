@@ -26,6 +26,7 @@
 #include "network/Variable.h"
 #include "network/constraints/Constraint.h"
 #include "search/CompleteSolver.h"
+#include "search/FinalReport.h"
 #include "search/Solver.h"
 #include "tools/GenConfigWrtVars.h"
 #include "tools/PartialMaxCSP.h"
@@ -42,19 +43,19 @@ namespace {
 [[noreturn, maybe_unused]] void modeUnavailable(const char* mode) {
   cout.flush();
   cerr << "c mode " << mode << " is not available in this build" << endl;
-  exit(1);
+  endRun(1);
 }
 
 [[noreturn]] void usageError(const string& msg) {
   cout.flush();
   cerr << "c " << msg << endl;
-  exit(1);
+  endRun(1);
 }
 
 [[noreturn]] void helpAndFail() {
   cout.flush();
   MyCallback::showHelp();
-  exit(1);
+  endRun(1);
 }
 
 // Whole-string decimal integer, as written on a command line.
@@ -100,7 +101,7 @@ void MyCallback::infosCSP(int argc) {
   cout << "Max arity: " << maxArity << "\n";
   cout << "Max domain: " << maxDomain << "\n";
   cout << "Type: " << (typeCSP == 1 ? "E" : typeCSP == 2 ? "I" : "M") << endl;
-  exit(0);
+  endRun(0);
 }
 
 void MyCallback::constType(int argc) {
@@ -108,10 +109,10 @@ void MyCallback::constType(int argc) {
   for (Constraint* c : vecCont)
     if (c->getArity() > 2) {
       cout << "N-ary CSP" << endl;
-      exit(1);
+      endRun(1);
     }
   cout << "Binary CSP" << endl;
-  exit(0);
+  endRun(0);
 }
 
 void MyCallback::interpretationToFalsifiedConstraints(int argc, char** argv) {
@@ -155,7 +156,7 @@ void MyCallback::interpretationToFalsifiedConstraints(int argc, char** argv) {
     if (!c->tupleExist(tuple.data())) cout << c->getName() << " ";
   }
   cout << endl;
-  exit(0);
+  endRun(0);
 }
 
 Solver* MyCallback::createSolver(int seed, int argc, char** argv) {
@@ -222,11 +223,11 @@ Solver* MyCallback::createSolver(int seed, int argc, char** argv) {
   }
   if (is("-vHyper")) {
     Vizualizer::vizualHyperGraph(vecCont, vecVar);
-    exit(0);
+    endRun(0);
   }
   if (is("-vPrimalDimacs")) {
     Vizualizer::vizualPrimalGraphDimacs(vecCont, vecVar);
-    exit(0);
+    endRun(0);
   }
   if (is("-generateConstraint")) {
     long n, rT, rF;
@@ -274,7 +275,7 @@ Solver* MyCallback::createSolver(int seed, int argc, char** argv) {
       cout << "\n";
     }
     cout.flush();
-    exit(0);
+    endRun(0);
   }
   if (is("-toCNF")) {
     if (argc < 3) usageError("-toCNF needs an encoding");
@@ -288,5 +289,5 @@ Solver* MyCallback::createSolver(int seed, int argc, char** argv) {
   if (is("-constType")) constType(argc);
 
   showHelp();
-  exit(0);
+  endRun(0);
 }

@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "driver/MyCallback.h"
+#include "search/FinalReport.h"
 #include "search/Solver.h"
 #include "xcsp/XMLParser_libxml2.h"
 
@@ -27,19 +28,25 @@ void handle_interrupt(int sig) {
     (void)w;
     _exit(0);
   }
+  // A report that ends the process decides the status; one that returns
+  // (a mode without a status line) leaves it at 0.
   s->showFinal(3);
-  exit(0);
+  endRun(0);
 }
 
 namespace {
 
-// Modes that compare constraint sets keep every intension constraint apart.
+// Modes that name constraints in their answer, or rewrite the instance, keep
+// every intension constraint apart: a merged one would answer for several
+// under one name.  ("-coMSSApp" is an older name that still counts.)
 bool disablesMerge(const char* arg) {
   static const char* const names[] = {"-muc",
                                       "-preemptedMin",
                                       "-preemptedTal",
                                       "-restoreMUC",
                                       "-restoreLS",
+                                      "-coMSSConstructive",
+                                      "-coMSSDestructive",
                                       "-coMSSApp",
                                       "-interpretationToFalsifiedConstraints"};
   for (const char* n : names)
@@ -92,5 +99,7 @@ int runMain(int argc, char** argv) {
   } catch (exception& e) {
     return CSPXMLParser::reportUnexpectedException(e);
   }
-  return 0;
+  // The report returned (a mode without a status of its own): the run ends
+  // with 0, unless standard output lost what the mode wrote.
+  endRun(0);
 }

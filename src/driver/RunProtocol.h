@@ -16,6 +16,7 @@ void handle_interrupt(int sig);
 // is dropped from argc/argv, so that argv[1] is the mode.
 bool prescanArguments(int& argc, char**& argv);
 
-// The whole run; returns the process status when the mode's report does not
-// end the process itself.
+// The whole run.  Returns only the status of the help text (0) and of an
+// unexpected exception (1); every other run ends inside, through the report
+// of its mode or endRun.
 int runMain(int argc, char** argv);

@@ -80,11 +80,13 @@ int Encoder::search(bool) {
 }
 
 void Encoder::showFinal(int) {
-  std::cerr << "c " << std::endl;
-  printStatistics();
-  std::cerr << "c # temps = " << infoSys->tpsElapsed() << std::endl;
+  FinalReport r;
+  r.err("c \n");
+  printStatistics(r);
+  r.err("c # temps = %g\n", infoSys->tpsElapsed());
   uint64_t mem = infoSys->memUsed();
-  if (mem != 0) std::cerr << "c # Memory used           : " << mem / 1048576 << "Mb" << std::endl;
+  if (mem != 0) r.err("c # Memory used           : %lluMb\n", (unsigned long long)(mem / 1048576));
+  r.finish();
 }
 
 // ---------------------------------------------------------------------------

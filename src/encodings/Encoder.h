@@ -40,7 +40,7 @@ class Encoder : public Solver {
   // Writes every clause of the encoding through the clause helpers below.
   virtual void encode() = 0;
   // Lines of the final report between the "c " line and the time line.
-  virtual void printStatistics() {}
+  virtual void printStatistics(FinalReport&) {}
 
   // ---- clause helpers (each clause ends with endClause) ----
   void lit(int l) { file->lit(l); }

@@ -1,7 +1,5 @@
 #include "encodings/mixteEncoding.h"
 
-#include <iostream>
-
 mixteEncoding::mixteEncoding(const std::string& name, bool minimum,
                              const std::vector<Constraint*>& cs, const std::vector<Variable*>& vs,
                              int maxA, int maxD)
@@ -94,8 +92,8 @@ void mixteEncoding::encode() {
   generateAllConfiguration();
 }
 
-void mixteEncoding::printStatistics() {
-  std::cerr << "c # conflicts/supports : " << nbHitConflict << "/" << nbHitSupport << std::endl;
-  std::cerr << "c # conflict clauses : " << nbConflictClauses << std::endl;
-  std::cerr << "c # suppport clauses : " << nbSupportClauses << std::endl;
+void mixteEncoding::printStatistics(FinalReport& r) {
+  r.err("c # conflicts/supports : %d/%d\n", nbHitConflict, nbHitSupport);
+  r.err("c # conflict clauses : %d\n", nbConflictClauses);
+  r.err("c # suppport clauses : %d\n", nbSupportClauses);
 }

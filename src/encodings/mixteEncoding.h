@@ -27,6 +27,6 @@ class mixteEncoding : public supportEncoding {
 
  protected:
   void encode() override;
-  void printStatistics() override;
+  void printStatistics(FinalReport& r) override;
   void generateAllConfiguration();
 };

@@ -1,8 +1,5 @@
 #include "localsearch/HybridSolver.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -344,43 +341,14 @@ Variable* HybridSolver::pickVariableFalseConstraint() {
 }
 
 void HybridSolver::showFinal(int res) {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGALRM);
-  sigprocmask(SIG_BLOCK, &set, nullptr);
-
+  FinalReport r;
   double t = tpsElapsed();
-  cerr << "c " << endl;
-  cerr << "c # temps = " << t << endl;
-  cerr << "c # nombre de switch effectué : " << lsTools->nbFlipsPerform << endl;
-  cerr << "c # restart RL : " << numtry << endl;
-  cerr << "c # nombre de switch par seconde = " << lsTools->nbFlipsPerform / t << " switch/s"
-       << endl;
-  cerr << "c # boundaries augmentation : " << lsTools->nbBoundaries << endl;
+  r.err("c \nc # temps = %g\n", t);
+  r.err("c # nombre de switch effectué : %d\n", lsTools->nbFlipsPerform);
+  r.err("c # restart RL : %d\n", numtry);
+  r.err("c # nombre de switch par seconde = %g switch/s\n", lsTools->nbFlipsPerform / t);
+  r.err("c # boundaries augmentation : %d\n", lsTools->nbBoundaries);
   uint64_t mem = infoSys->memUsed();
-  if (mem != 0) cerr << "c # Memory used           : " << mem / 1048576 << "Mb" << endl;
-  cout << "d ASSIGNMENTS " << (cspAC ? cspAC->nbDecision : 0) << endl;
-  cout << "d CHECKS " << Constraint::nbChecks << endl;
-
-  switch (res) {
-    case 2:
-      cout << "s UNSATISFIABLE" << endl;
-      exit(20);
-    case 3:
-      cout << "s UNKNOWN" << endl;
-      fflush(stdout);
-      fflush(stderr);
-      _exit(30);
-    case 1:
-      cout << "s SATISFIABLE" << endl;
-      cout << "v";
-      for (Variable* x : vecVar) cout << " " << x->infoCurrent->dom;
-      cout << endl;
-      exit(10);
-    default:
-      sigprocmask(SIG_UNBLOCK, &set, nullptr);
-      return;
-  }
+  if (mem != 0) r.err("c # Memory used           : %lluMb\n", (unsigned long long)(mem / 1048576));
+  reportStatus(r, res, cspAC ? cspAC->nbDecision : 0, true);
 }

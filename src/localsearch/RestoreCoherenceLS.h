@@ -12,12 +12,11 @@ class RestoreCoherenceLS : public SolverWithLS {
  public:
   CompleteSolver* s;                // the oracle; its engine is shared
   std::vector<Constraint*> acoMSS;  // the constraints to drop
-  bool unsatProven;                 // the oracle has answered unsatisfiable
 
   RestoreCoherenceLS(std::vector<Constraint*> c, std::vector<Variable*> v, int maxA, int maxD,
                      std::string lsMethod);
 
   // 1 when the network is satisfiable, else 2 with acoMSS filled.
   int search(bool verb) override;
-  void showFinal(int res) override;
+  void showFinal(int res) override { showCoMSS(res, acoMSS); }
 };

@@ -1,12 +1,6 @@
 #include "localsearch/SolverWithLS.h"
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 SolverWithLS::SolverWithLS(std::vector<Constraint*> c, std::vector<Variable*> v, int maxA, int maxD,
                            std::string methodLS) {
@@ -68,31 +62,21 @@ void SolverWithLS::approximationCoMSS(int maxFlips, std::vector<Constraint*>& aC
 }
 
 void SolverWithLS::showCoMSS(int res, std::vector<Constraint*>& result) {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGALRM);
-  sigprocmask(SIG_BLOCK, &set, nullptr);
-
-  std::cout << "c " << std::endl;
-  std::cout << "c times = " << tpsElapsed() << std::endl;
+  FinalReport r;
+  r.out("c \nc times = %g\n", tpsElapsed());
   uint64_t mem = infoSys->memUsed();
-  if (mem != 0) std::cout << "c Memory used           : " << mem / 1048576 << "Mb" << std::endl;
+  if (mem != 0) r.out("c Memory used           : %lluMb\n", (unsigned long long)(mem / 1048576));
   if (res == 1) {
-    std::cout << "s SATISFIABLE" << std::endl;
-    exit(10);
+    r.out("s SATISFIABLE\n");
+    r.end(10);
   }
-  std::vector<Constraint*> sorted(result);
-  std::sort(sorted.begin(), sorted.end(),
-            [](const Constraint* a, const Constraint* b) { return a->idCont < b->idCont; });
-  std::cout << "c Number of constraint: " << sorted.size() << std::endl;
-  std::cout << "s UNSATISFIABLE" << std::endl;
-  std::cout << "v ";
-  for (Constraint* c : sorted) std::cout << c->name << " ";
-  std::cout << std::endl;
-  fflush(stdout);
-  // An interrupt lands here from its handler: leave without exit handlers.
-  if (res == 3) _exit(20);
-  exit(20);
+  if (res != 2) {
+    // Interrupted: the list is not a finished answer, whatever it holds.
+    r.out("s UNKNOWN\n");
+    r.end(30);
+  }
+  r.out("c Number of constraint: %zu\ns UNSATISFIABLE\nv ", result.size());
+  reportNames(r, result);
+  r.out("\n");
+  r.end(20);
 }

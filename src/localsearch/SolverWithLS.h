@@ -30,6 +30,7 @@ class SolverWithLS : public Solver {
   void approximationCoMSS(int maxFlips, std::vector<Constraint*>& aCoMSS);
 
  protected:
-  // The coMSS report on standard output; ends the process (10 or 20).
+  // The coMSS report on standard output; ends the process: 10 for res 1,
+  // 20 with the list for res 2, and 30 ("s UNKNOWN", no list) otherwise.
   void showCoMSS(int res, std::vector<Constraint*>& result);
 };

@@ -1,15 +1,9 @@
 #include "search/CompleteSolver.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
-using std::cerr;
-using std::cout;
-using std::endl;
+#include "search/FinalReport.h"
 
 CompleteSolver::CompleteSolver(const std::vector<Constraint*>& vecC,
                                const std::vector<Variable*>& vecV, int maxA, int maxD)
@@ -130,43 +124,9 @@ void CompleteSolver::relaxAndPreserveAddVariable(std::vector<Variable*>& vars,
 }
 
 void CompleteSolver::showFinal(int res) {
-  // The report runs at most once: later interrupts are held off, so a
-  // signal arriving while it is written cannot start a second one.
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGALRM);
-  sigprocmask(SIG_BLOCK, &set, nullptr);
-
-  cerr << "c " << endl;
-  cerr << "c # temps = " << tpsElapsed() << endl;
+  FinalReport r;
+  r.err("c \nc # temps = %g\n", tpsElapsed());
   uint64_t mem = infoSys->memUsed();
-  if (mem != 0) cerr << "c # Memory used           : " << mem / 1048576 << "Mb" << endl;
-
-  cout << "d ASSIGNMENTS " << cspAC->nbDecision << endl;
-  cout << "d CHECKS " << Constraint::nbChecks << endl;
-
-  switch (res) {
-    case 2:
-      cout << "s UNSATISFIABLE" << endl;
-      exit(20);
-    case 3:
-      // May run from an interrupt handler in the middle of the search:
-      // flush and leave without running exit handlers, which could need a
-      // lock the interrupted code holds.
-      cout << "s UNKNOWN" << endl;
-      fflush(stdout);
-      fflush(stderr);
-      _exit(30);
-    case 1:
-      cout << "s SATISFIABLE" << endl;
-      cout << "v";
-      for (Variable* v : vecVar) cout << " " << v->infoVal[0]->dom;
-      cout << endl;
-      exit(10);
-    default:
-      sigprocmask(SIG_UNBLOCK, &set, nullptr);
-      return;
-  }
+  if (mem != 0) r.err("c # Memory used           : %lluMb\n", (unsigned long long)(mem / 1048576));
+  reportStatus(r, res, cspAC->nbDecision, false);
 }

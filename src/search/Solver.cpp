@@ -1,5 +1,6 @@
 #include "search/Solver.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -85,4 +86,32 @@ Variable* Solver::pickDomWdeg(const std::vector<Variable*>& vars) {
     }
   }
   return chosen;
+}
+
+void Solver::reportStatus(FinalReport& r, int res, int nbDecision, bool current) {
+  r.out("d ASSIGNMENTS %d\nd CHECKS %llu\n", nbDecision, (unsigned long long)Constraint::nbChecks);
+  switch (res) {
+    case 1:
+      r.out("s SATISFIABLE\nv");
+      for (Variable* x : vecVar) r.out(" %d", (current ? x->infoCurrent : x->infoVal[0])->dom);
+      r.out("\n");
+      r.end(10);
+    case 2:
+      r.out("s UNSATISFIABLE\n");
+      r.end(20);
+    case 3:
+      r.out("s UNKNOWN\n");
+      r.end(30);
+    default:
+      r.finish();
+  }
+}
+
+void Solver::reportNames(FinalReport& r, std::vector<Constraint*>& list) {
+  std::sort(list.begin(), list.end(),
+            [](const Constraint* a, const Constraint* b) { return a->idCont < b->idCont; });
+  for (Constraint* c : list) {
+    r.outText(c->name);
+    r.out(" ");
+  }
 }

@@ -6,6 +6,7 @@
 #include "network/Variable.h"
 #include "network/constraints/Constraint.h"
 #include "propagation/LocalConsistancyAC.h"
+#include "search/FinalReport.h"
 #include "search/InfoSystem.h"
 
 // Base of every mode's solver object: the network lists, the time probe and
@@ -53,4 +54,16 @@ class Solver {
   int maxArity, maxDom;
   InfoSystem* infoSys;
   LocalConsistancyAC* cspAC;
+
+ protected:
+  // The end of the solving modes' reports: "d ASSIGNMENTS" and "d CHECKS",
+  // then for res 1, 2, 3 the status line (after "s SATISFIABLE", the "v"
+  // line of each variable's value at position 0, or of its local-search
+  // value when current) and the end with 10, 20, 30.  Any other res writes
+  // no status line and returns.
+  void reportStatus(FinalReport& r, int res, int nbDecision, bool current);
+  // The names of the constraints of list in ascending constraint number,
+  // each followed by a blank, on standard output.  Sorts list in place, so
+  // that the report allocates nothing.
+  static void reportNames(FinalReport& r, std::vector<Constraint*>& list);
 };

@@ -1,8 +1,9 @@
 #include "tools/GenConfigWrtVars.h"
 
 #include <cstdlib>
-#include <iostream>
 #include <utility>
+
+#include "search/FinalReport.h"
 
 using namespace std;
 
@@ -38,7 +39,10 @@ void GenConfigWrtVars::generateAllConfigurationAcc(const vector<Variable*>& v,
     }
     return;
   }
-  (classify(v, current) ? trueTuples : falseTuples).push_back(current);
+  bool extends = classify(v, current);
+  // An interrupt writes the lists: never while one of them grows.
+  InterruptHold hold;
+  (extends ? trueTuples : falseTuples).push_back(current);
 }
 
 bool GenConfigWrtVars::classify(const vector<Variable*>& v, const vector<int>& current) {
@@ -74,18 +78,21 @@ void GenConfigWrtVars::showFinal(int) {
   int nbT = sampleSize(ratioTrue, trueTuples.size());
   int nbF = sampleSize(ratioFalse, falseTuples.size());
 
-  cout << "i " << nbT + nbF << " " << nbT << " " << nbF << "\n";
-  cout << "a " << vars.size() << "\n";
-  cout << "v ";
-  for (Variable* x : vars) cout << x->getName() << " ";
-  cout << "\n";
+  FinalReport r;
+  r.out("i %d %d %d\n", nbT + nbF, nbT, nbF);
+  r.out("a %zu\nv ", vars.size());
+  for (Variable* x : vars) {
+    r.outText(x->name);
+    r.out(" ");
+  }
+  r.out("\n");
   for (int k = 0; k < nbT; k++) {
-    for (int x : trueTuples[k]) cout << x << " ";
-    cout << "\n";
+    for (int x : trueTuples[k]) r.out("%d ", x);
+    r.out("\n");
   }
   for (int k = 0; k < nbF; k++) {
-    for (int x : falseTuples[k]) cout << x << " ";
-    cout << "\n";
+    for (int x : falseTuples[k]) r.out("%d ", x);
+    r.out("\n");
   }
-  cout.flush();
+  r.finish();
 }

@@ -1,7 +1,5 @@
 #include "tools/PartialMaxCSP.h"
 
-#include <signal.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -215,11 +213,15 @@ int PartialMaxCSP::countViolated(bool useCurrent) {
 void PartialMaxCSP::recordIfBetter(bool useCurrent) {
   int score = countViolated(useCurrent);
   if (leafFound && score >= scoreOfBestInterpretation) return;
+  // The interrupt report reads the best interpretation: never half written.
+  InterruptHold hold;
   leafFound = true;
   scoreOfBestInterpretation = score;
-  bestInterpretation.clear();
-  for (Variable* y : vecVar)
-    bestInterpretation.push_back(useCurrent ? y->infoCurrent->dom : y->infoVal[0]->dom);
+  bestInterpretation.resize(vecVar.size());
+  for (size_t i = 0; i < vecVar.size(); i++) {
+    Variable* y = vecVar[i];
+    bestInterpretation[i] = useCurrent ? y->infoCurrent->dom : y->infoVal[0]->dom;
+  }
 }
 
 void PartialMaxCSP::assignNewVariableInSoftPart() {
@@ -261,9 +263,7 @@ int PartialMaxCSP::search(bool) {
   for (Variable* x : vecVar)
     if (x->nbLink > maxConnexion) maxConnexion = x->nbLink;
   cutoff = maxConnexion * maxDom * maxArity;
-  // One more than the number of soft constraints until a first complete
-  // assignment is scored: no bound may cut the branch of that assignment.
-  scoreOfBestInterpretation = (int)vecSoftConstraint.size() + 1;
+  scoreOfBestInterpretation = (int)vecSoftConstraint.size();
   leafFound = false;
   leafExhausted = false;
 
@@ -290,9 +290,14 @@ int PartialMaxCSP::search(bool) {
       }
     }
     assignNewVariableInSoftPart();
+    // The branch-and-bound lowered the best score to 0: its interpretation
+    // satisfies every soft constraint, the answer of 1, not of 2.
+    if (scoreOfBestInterpretation == 0 && !vecSoftConstraint.empty()) return 1;
     leafExhausted = true;
   }
-  return leafFound ? 1 : 2;
+  // Every hard leaf is explored and no local search satisfied the whole
+  // soft part: the best score found (if any) is reported after the status.
+  return 2;
 }
 
 void PartialMaxCSP::print_statistics_header() {
@@ -312,36 +317,33 @@ void PartialMaxCSP::print_statistics_header() {
 }
 
 void PartialMaxCSP::showFinal(int res) {
-  // The report runs once: a signal arriving while it is written cannot
-  // start a second one.
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGALRM);
-  sigprocmask(SIG_BLOCK, &set, nullptr);
-
+  FinalReport r;
   double t = tpsElapsed();
-  cerr << "c " << endl;
-  cerr << "c # temps = " << t << endl;
-  cerr << "c # nombre de switch effectué : " << lsTools->nbFlipsPerform << endl;
-  cerr << "c # restart RL : " << numtry << endl;
-  cerr << "c # nombre de switch par seconde = " << (t > 0 ? lsTools->nbFlipsPerform / t : 0.0)
-       << " switch/s" << endl;
+  r.err("c \nc # temps = %g\n", t);
+  r.err("c # nombre de switch effectué : %d\n", lsTools->nbFlipsPerform);
+  r.err("c # restart RL : %d\n", numtry);
+  r.err("c # nombre de switch par seconde = %g switch/s\n",
+        t > 0 ? lsTools->nbFlipsPerform / t : 0.0);
   uint64_t mem = infoSys->memUsed();
-  if (mem != 0) cerr << "c # Memory used           : " << mem / 1048576 << "Mb" << endl;
+  if (mem != 0) r.err("c # Memory used           : %lluMb\n", (unsigned long long)(mem / 1048576));
 
-  if (res == 2) {
-    printf("s the soft part is UNSATISFIABLE\n");
-  } else {
-    int score = scoreOfBestInterpretation;
-    if (!leafFound && score > (int)vecSoftConstraint.size()) score = (int)vecSoftConstraint.size();
-    printf("s maxCSP for the soft part %d\n", score);
-    printf("v ");
-    for (int x : bestInterpretation) printf("%d ", x);
-    printf("\n");
+  if (res == 1) {
+    r.out("s maxCSP for the soft part %d\n", scoreOfBestInterpretation);
+    writeBest(r);
+    r.end(0);
   }
-  fflush(stdout);
-  fflush(stderr);
-  exit(0);
+  // The exhausted search (2) and an interrupt (3) keep the status line for
+  // the status; the best score found, if any, follows on a comment line.
+  r.out(res == 2 ? "s the soft part is UNSATISFIABLE\n" : "s UNKNOWN\n");
+  if (leafFound) {
+    r.out("c maxCSP for the soft part %d\n", scoreOfBestInterpretation);
+    writeBest(r);
+  }
+  r.end(res == 2 ? 0 : 30);
+}
+
+void PartialMaxCSP::writeBest(FinalReport& r) {
+  r.out("v ");
+  for (int x : bestInterpretation) r.out("%d ", x);
+  r.out("\n");
 }

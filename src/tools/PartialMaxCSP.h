@@ -53,10 +53,14 @@ class PartialMaxCSP : public Solver {
   PartialMaxCSP(std::vector<Constraint*> c, std::vector<Constraint*> cs, std::vector<Variable*> v,
                 int maxA, int maxD, int sr, std::string meth);
 
-  // 1 when the best score is known optimal (or 0), 2 when the hard part
-  // has no solution.
+  // 1 when a local search or the branch-and-bound satisfied every soft
+  // constraint; 2 once every hard leaf is explored (or the hard part has
+  // none).
   int search(bool verb) override;
-  // The report; always ends the process with status 0.
+  // The report: "s maxCSP for the soft part 0" and the "v" line for 1,
+  // "s the soft part is UNSATISFIABLE" for 2, both with status 0;
+  // "s UNKNOWN" and status 30 for an interrupt.  After the status of 2 and
+  // 3, the best score so far on a "c" line and its "v" line.
   void showFinal(int res) override;
 
   Variable* pickVariable(bool soft);
@@ -79,7 +83,10 @@ class PartialMaxCSP : public Solver {
   // lower than the best so far.
   void recordIfBetter(bool useCurrent);
 
-  bool leafFound = false;      // some complete assignment of the hard part was met
+  // "v " and the values of the best interpretation.
+  void writeBest(FinalReport& r);
+
+  bool leafFound = false;      // an interpretation is recorded
   bool leafExhausted = false;  // the soft part below the current hard leaf is explored
   std::vector<int> scratchTuple;
 };

@@ -98,10 +98,12 @@ int PreemptMin::search(bool) {
 }
 
 void PreemptMin::showFinal(int res) {
+  FinalReport r;
   if (res == 1) {
-    cout << "the constraint is already preemted" << endl;
-    exit(0);
+    r.out("the constraint is already preemted\n");
+    r.end(0);
   }
+  r.finish();
 }
 
 void PreemptMin::domainGeneration() {

@@ -14,8 +14,10 @@ import xml.etree.ElementTree as ET
 from vantor_e2e import VANTOR, fixture, main, run
 
 CORES = lambda name: fixture("cores", name)
+# same-scope.xml: three intension constraints over one scope, which must be
+# named apart (merged, a coMSS would name one constraint for three).
 UNSAT = ["two-cores.xml", "nary-sum.xml", "unary-empty.xml", "03_3queens-conflicts.xml",
-         "php-5-ne.xml", "col-myciel3-k3-ext.xml"]
+         "php-5-ne.xml", "col-myciel3-k3-ext.xml", "same-scope.xml"]
 SAT = CORES("05_ColAustralia-conflicts.xml")
 APPROACHES = ["-del", "-cons", "-dich", "-xplain"]
 OPTIONS = [

@@ -1,10 +1,11 @@
 """Command line of the program: help text, argument pre-scan, the mode table,
 the information modes and the graph export."""
 import os
+import subprocess
 import tempfile
 import unittest
 
-from vantor_e2e import fixture, run
+from vantor_e2e import VANTOR, fixture, run
 
 HELP = "\n".join([
     "#####################################",
@@ -78,6 +79,8 @@ class HelpAndPrescan(unittest.TestCase):
             (["-vHyper", "x", "-restoreLS"], 3),
             (["-vHyper", "-preemptedTal"], 3),
             (["-decExtN", "-vHyper", "-coMSSApp"], 3),
+            (["-vHyper", "-coMSSConstructive"], 3),
+            (["-vHyper", "-coMSSDestructive"], 3),
         ]
         for args, n in cases:
             with self.subTest(args=args):
@@ -243,6 +246,64 @@ class FalsifiedConstraints(unittest.TestCase):
         rc, out, err = run([self.MODE, "/nonexistent/assignment"], stdin_path=AUSTRALIA)
         self.assertEqual((rc, out), (1, ""))
         self.assertIn("/nonexistent/assignment", err)
+
+
+class LostOutput(unittest.TestCase):
+    """Standard output on a full device: a run whose report could not be
+    written ends with status 1 and says so, whatever its mode; a mode that
+    writes nothing there keeps its status."""
+    SAT = fixture("tools", "mixed.xml")
+    UNSAT = fixture("cores", "unary-empty.xml")  # every mode decides it at once
+    MESSAGE = r"c standard output could not be written( \(No space left on device\))?: no result\n$"
+
+    def run_full(self, args, path):
+        with open(path, "rb") as f, open("/dev/full", "wb") as full:
+            p = subprocess.run([VANTOR] + args, stdin=f, stdout=full, stderr=subprocess.PIPE,
+                               timeout=120)
+        return p.returncode, p.stderr.decode("utf-8", "replace")
+
+    @unittest.skipUnless(os.path.exists("/dev/full"), "no /dev/full")
+    def test_every_mode_with_output(self):
+        rc, pc, err = run(["-generateConstraint", "2", "100", "100"], stdin_path=self.SAT)
+        self.assertEqual(rc, 0, err)
+        with tempfile.TemporaryDirectory() as d:
+            pc_file = os.path.join(d, "pc.txt")
+            with open(pc_file, "w") as f:
+                f.write(pc)
+            sol = {}
+            for path, line in ((self.SAT, "v 1 0 -1 2\n"), (self.UNSAT, "v 1 2 3\n")):
+                sol[path] = os.path.join(d, os.path.basename(path) + ".sol")
+                with open(sol[path], "w") as f:
+                    f.write(line)
+            modes = [
+                ["-complete"], ["-cn2mddg"], ["-muc"], ["-restoreMUC"], ["-restoreLS"],
+                ["-coMSSConstructive"], ["-coMSSDestructive"], ["-slsPrepros", "-rnovelty", "0"],
+                ["-hybridSolver", "-rnovelty"], ["-partialMaxCSPSolver", "-rnovelty"],
+                ["-localSearch", "-rnovelty"], ["-vHyper"], ["-vPrimalDimacs"],
+                ["-generateConstraint", "2", "100", "100"], ["-infosCSP"], ["-constType"],
+                ["-interpretationToFalsifiedConstraints", None], ["-preemptedTal", pc_file],
+                ["-preemptedMin", pc_file],
+            ]
+            for args in modes:
+                for path in (self.SAT, self.UNSAT):
+                    if args[0].startswith("-preempted") and path == self.UNSAT:
+                        continue  # the file names variables of the other network
+                    line = [sol[path] if a is None else a for a in args]
+                    with self.subTest(mode=args[0], instance=os.path.basename(path)):
+                        rc, err = self.run_full(line, path)
+                        self.assertEqual(rc, 1, err[-500:])
+                        self.assertRegex(err, self.MESSAGE)
+
+    @unittest.skipUnless(os.path.exists("/dev/full"), "no /dev/full")
+    def test_modes_without_output_keep_their_status(self):
+        with tempfile.TemporaryDirectory() as d:
+            cnf = os.path.join(d, "out.cnf")
+            for args, status in ((["-toCNF", "-support", cnf], 0), (["-h"], 0), (["-nomode"], 0)):
+                with self.subTest(args=args):
+                    rc, err = self.run_full(args, self.SAT)
+                    self.assertEqual(rc, status, err[-500:])
+                    self.assertNotIn("could not be written", err)
+            self.assertTrue(os.path.exists(cnf))
 
 
 if __name__ == "__main__":

@@ -1,11 +1,13 @@
 """Interrupts during a long search: the report of the search so far, "s
-UNKNOWN" and status 30, whichever of the three signals arrives."""
+UNKNOWN" and status 30, whichever of the three signals arrives and in every
+mode that has a status line; an interrupted run never looks like an answer."""
 import signal
 import subprocess
 import time
 import unittest
 
-from vantor_e2e import VANTOR, fixture
+import xcsp_check
+from vantor_e2e import VANTOR, fixture, run_interrupted
 
 HARD = fixture("instances", "rb", "rb-n40-p0.25-s1.xml")
 
@@ -44,6 +46,42 @@ class Interrupts(unittest.TestCase):
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
         self.assertEqual(p.returncode, 30)
         self.assertIn("s UNKNOWN\n", p.stdout.decode())
+
+
+class EveryMode(unittest.TestCase):
+    # Each of these modes is still busy on HARD long after the signal: the
+    # first satisfiability check of the core and coherence modes, the
+    # searches of the others.
+    MODES = [
+        ["-complete"], ["-localSearch", "-rnovelty"], ["-slsPrepros", "-rnovelty", "1000"],
+        ["-hybridSolver", "-rnovelty"], ["-muc"], ["-restoreMUC"], ["-restoreLS"],
+        ["-coMSSConstructive"], ["-coMSSDestructive"], ["-partialMaxCSPSolver", "-rnovelty"],
+    ]
+
+    def test_interrupted_runs_say_unknown(self):
+        signals = [signal.SIGTERM, signal.SIGINT, signal.SIGALRM]
+        for i, args in enumerate(self.MODES):
+            sig = signals[i % len(signals)]
+            with self.subTest(mode=args[0], signal=sig.name):
+                rc, out, err = run_interrupted(args, HARD, sig)
+                lines = out.splitlines()
+                self.assertEqual(rc, 30, out[-500:] + err[-500:])
+                self.assertEqual([l for l in lines if l.startswith("s ")], ["s UNKNOWN"])
+                if args[0] != "-partialMaxCSPSolver":
+                    self.assertFalse([l for l in lines if l.startswith("v")], out[-500:])
+
+    def test_partial_max_csp_reports_its_best_so_far(self):
+        # After the status, the best score so far and an interpretation that
+        # has exactly that score.
+        rc, out, err = run_interrupted(["-partialMaxCSPSolver", "-rnovelty"], HARD)
+        self.assertEqual(rc, 30, err[-500:])
+        lines = out.splitlines()
+        self.assertEqual(lines[0], "s UNKNOWN")
+        self.assertRegex(lines[1], r"^c maxCSP for the soft part \d+$")
+        score = int(lines[1].split()[-1])
+        values = xcsp_check.parse_solution(lines[2])
+        self.assertEqual(len(xcsp_check.Instance(HARD).violated(values)), score)
+        self.assertEqual(len(lines), 3)
 
 
 if __name__ == "__main__":

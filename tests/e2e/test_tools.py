@@ -37,11 +37,39 @@ def write_temp(text, suffix):
     return f.name
 
 
+NO_CONSTRAINTS = b"""<?xml version="1.0" encoding="UTF-8"?>
+<instance><presentation name="free" format="XCSP 2.1"/>
+<domains nbDomains="1"><domain name="D" nbValues="3">0..2</domain></domains>
+<variables nbVariables="2"><variable name="X" domain="D"/><variable name="Y" domain="D"/>
+</variables><constraints nbConstraints="0"/></instance>
+"""
+
+
 class PartialMaxCSP(unittest.TestCase):
     CASES = ["over.xml", "unsat.xml", "mixed.xml", "alldiff.xml"]
     METHODS = ["-rnovelty", "-alea", "-wcsp"]
 
-    def test_optimal_score_and_value_line_achieves_it(self):
+    def report(self, out):
+        """(status line, score, values) of a report; the score is the one of
+        the status line when it has one, else of the "c" line after it."""
+        lines = out.splitlines()
+        status = [l for l in lines if l.startswith("s ")]
+        self.assertEqual(len(status), 1, out)
+        m = re.match(r"s maxCSP for the soft part (\d+)$", status[0])
+        scores = [m] if m else [re.match(r"c maxCSP for the soft part (\d+)$", l) for l in lines]
+        scores = [int(x.group(1)) for x in scores if x]
+        self.assertLessEqual(len(scores), 1, out)
+        vline = [l for l in lines if l.startswith("v ")]
+        self.assertLessEqual(len(vline), 1, out)
+        if vline:
+            self.assertTrue(vline[0].endswith(" "))
+        values = xcsp_check.parse_solution(vline[0]) if vline else None
+        return status[0], scores[0] if scores else None, values
+
+    def test_status_score_and_value_line(self):
+        # A finished search says "s maxCSP for the soft part 0" only when
+        # every soft constraint is satisfied; otherwise the soft part is
+        # unsatisfiable and the best score follows on a "c" line.
         for name in self.CASES:
             best = optimum(tools(name))
             inst = xcsp_check.Instance(tools(name))
@@ -49,17 +77,34 @@ class PartialMaxCSP(unittest.TestCase):
                 with self.subTest(instance=name, method=meth):
                     rc, out, err = run(["-partialMaxCSPSolver", meth], stdin_path=tools(name))
                     self.assertEqual(rc, 0, err)
-                    m = re.search(r"^s maxCSP for the soft part (\d+)$", out, re.M)
-                    self.assertIsNotNone(m, out)
-                    self.assertEqual(int(m.group(1)), best)
-                    vline = [l for l in out.splitlines() if l.startswith("v ")]
-                    self.assertEqual(len(vline), 1)
-                    self.assertTrue(vline[0].endswith(" "))
-                    values = xcsp_check.parse_solution(vline[0])
+                    status, score, values = self.report(out)
+                    self.assertEqual(status, "s maxCSP for the soft part 0" if best == 0 else
+                                     "s the soft part is UNSATISFIABLE")
+                    self.assertEqual(score, best)
                     self.assertEqual(len(values), len(inst.variables))
                     self.assertEqual(len(inst.violated(values)), best)
                     self.assertIn("c Hybrid CSP solver : version 3.01", err)
                     self.assertIn("c Metaheuristic : " + meth, err)
+
+    def test_branch_and_bound_satisfying_the_soft_part(self):
+        # The local search is too short for this chain; the branch-and-bound
+        # satisfies every constraint, and that is the answer of a satisfied
+        # soft part, not "UNSATISFIABLE".
+        path = tools("chain-eq-30.xml")
+        rc, out, err = run(["-partialMaxCSPSolver", "-rnovelty"], stdin_path=path)
+        self.assertEqual(rc, 0, err)
+        status, score, values = self.report(out)
+        self.assertEqual((status, score), ("s maxCSP for the soft part 0", 0))
+        self.assertEqual(xcsp_check.Instance(path).violated(values), [])
+
+    def test_network_without_constraints(self):
+        # No flip is made, so no local search examines an interpretation:
+        # the search ends without satisfying the (empty) soft part.
+        rc, out, err = run(["-partialMaxCSPSolver", "-rnovelty"], stdin_bytes=NO_CONSTRAINTS)
+        self.assertEqual(rc, 0, err)
+        status, score, values = self.report(out)
+        self.assertEqual((status, score), ("s the soft part is UNSATISFIABLE", 0))
+        self.assertEqual(len(values), 2)
 
     def test_option_errors(self):
         rc, out, err = run(["-partialMaxCSPSolver", "-nothing"], stdin_path=tools("over.xml"))

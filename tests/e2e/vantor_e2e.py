@@ -1,7 +1,10 @@
 """Shared helpers for the end-to-end tests: run the vantor program on a
 fixture and return its exit status, standard output and standard error."""
 import os
+import signal
 import subprocess
+import tempfile
+import time
 import unittest
 
 VANTOR = os.environ.get("VANTOR", os.path.join(os.path.dirname(__file__), "../../build/vantor"))
@@ -21,6 +24,58 @@ def run(args, stdin_path=None, stdin_bytes=None, timeout=120, env=None):
                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                        timeout=timeout, env=env)
     return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
+
+
+def _cpu_seconds(pid):
+    """Processor time the process has used, from /proc/<pid>/stat."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def _catches(pid, sig):
+    """Whether the process has a handler installed for sig."""
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("SigCgt:"):
+                return int(line.split()[1], 16) >> (sig - 1) & 1 == 1
+    return False
+
+
+def run_interrupted(args, stdin_path, sig=signal.SIGTERM, busy_cpu=0.5, patience=120):
+    """Runs vantor with args and sends sig once its interrupt handlers are
+    installed (the instance is read) and it has then used busy_cpu seconds
+    of processor time in its mode, which keeps it busy for longer.  Counting
+    processor time, not wall time, keeps this right on a loaded machine.
+    Returns (status, stdout, stderr); the test fails if the run ends first."""
+    with open(stdin_path, "rb") as f, tempfile.TemporaryFile() as out, \
+            tempfile.TemporaryFile() as err:
+        p = subprocess.Popen([VANTOR] + list(args), stdin=f, stdout=out, stderr=err)
+        try:
+            deadline = time.monotonic() + patience
+            start = None
+            while True:
+                if p.poll() is not None or time.monotonic() > deadline:
+                    raise AssertionError("%s ended or stalled before the signal (status %s)"
+                                         % (args, p.returncode))
+                try:
+                    if start is None and _catches(p.pid, sig):
+                        start = _cpu_seconds(p.pid)
+                    if start is not None and _cpu_seconds(p.pid) - start >= busy_cpu:
+                        break
+                except (FileNotFoundError, ProcessLookupError):
+                    pass
+                time.sleep(0.02)
+            p.send_signal(sig)
+            p.wait(timeout=patience)
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        out.seek(0)
+        err.seek(0)
+        return (p.returncode, out.read().decode("utf-8", "replace"),
+                err.read().decode("utf-8", "replace"))
 
 
 def main():

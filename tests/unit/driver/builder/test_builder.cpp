@@ -73,6 +73,10 @@ TEST(Prescan, SwitchesAndModePosition) {
        "-vHyper"},
       {{"vantor", "-vHyper", "-mucs"}, true, false, true, "-vHyper"},
       {{"vantor", "-coMSSApp"}, true, false, false, "-coMSSApp"},
+      // The two coMSS modes name constraints in their answer.
+      {{"vantor", "-coMSSConstructive"}, true, false, false, "-coMSSConstructive"},
+      {{"vantor", "-decExtN", "-coMSSDestructive"}, true, true, false, "-coMSSDestructive"},
+      {{"vantor", "-coMSSDestructiveX"}, true, false, true, "-coMSSDestructiveX"},
   };
   for (auto& c : cases) {
     std::vector<char*> argv;

@@ -85,7 +85,9 @@ TEST_P(PartialMaxCSPCases, SearchReachesTheOptimumAndItsInterpretationAchievesIt
     EXPECT_EQ(res, 2);
     return;
   }
-  ASSERT_EQ(res, 1);
+  // 1 only when the whole soft part is satisfied; an exhausted search that
+  // could not satisfy it ends with 2, its best score still recorded.
+  EXPECT_EQ(res, expected == 0 ? 1 : 2);
   EXPECT_EQ(s.scoreOfBestInterpretation, expected);
   ASSERT_EQ(s.bestInterpretation.size(), n.vars.size());
   EXPECT_EQ(violatedBy(n.vars, soft, s.bestInterpretation), expected);
