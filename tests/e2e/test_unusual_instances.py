@@ -149,7 +149,10 @@ class FalseConstant(Runner):
                     self.assertEqual((o.rc, o.answer()), (20, ["s UNSATISFIABLE", "v K "]), o.out[-800:])
                 elif kind == "maxcsp":
                     self.assertEqual(o.rc, 0, o.err[-500:])
-                    self.assertEqual(o.lines("s "), ["s maxCSP for the soft part 1"])
+                    # The false constant can never be satisfied: the soft part is
+                    # unsatisfiable and the best score leaves exactly it out.
+                    self.assertEqual(o.lines("s "), ["s the soft part is UNSATISFIABLE"])
+                    self.assertIn("c maxCSP for the soft part 1\n", o.out)
                 elif kind == "cnf":
                     self.assertEqual(o.rc, 0, o.err[-500:])
                     self.assertIn(b"\n0\n", o.cnf)  # the empty clause
