@@ -2,6 +2,7 @@
 instance, UNSAT certification through CNF and CaDiCaL, and the answers
 that contradict each other across the rows of an experiment."""
 import os
+import signal
 
 from .limits import Step
 from .outcome import signal_name
@@ -44,16 +45,19 @@ def value_check_verdict(step):
     return "wrong", "the v line does not fit the instance: " + message[0].lstrip("c ").strip()
 
 
-def cnf_step(vantor, instance_input, tmpdir, serial, timeout):
+def cnf_step(vantor, instance_input, tmpdir, serial, timeout, memory_mb, cnf_mb):
+    """The CNF of the instance under the direct support encoding, in the
+    private folder; a CNF beyond cnf_mb MiB stops the encoder (SIGXFSZ)."""
     path = os.path.join(tmpdir, "certify-%d.cnf" % serial)
-    step = Step([vantor, "-toCNF", "-support", path], stdin_path=instance_input, timeout=timeout)
+    step = Step([vantor, "-toCNF", "-support", path], stdin_path=instance_input, timeout=timeout,
+                memory_mb=memory_mb, file_mb=cnf_mb)
     step.files = [path, path + ".tmp"]
     step.cnf = path
     return step
 
 
-def sat_step(cadical, cnf, timeout):
-    step = Step([cadical, "-q", cnf], timeout=timeout)
+def sat_step(cadical, cnf, timeout, memory_mb):
+    step = Step([cadical, "-q", cnf], timeout=timeout, memory_mb=memory_mb)
     step.files = []
     return step
 
@@ -64,6 +68,8 @@ def cnf_failure(step):
         return step.start_error
     if step.timed_out:
         return "the CNF encoding did not end within %gs" % step.timeout
+    if step.signal == signal.SIGXFSZ:
+        return "the CNF is larger than %g MiB (--cnf-limit)" % step.file_mb
     if step.signal is not None:
         return "the CNF encoding ended by " + signal_name(step.signal)
     if step.exit != 0 or not os.path.exists(step.cnf):

@@ -35,12 +35,14 @@ CPU_POLL_S = 0.25
 class Step:
     """One process: what to run, and after it ended, how it ended."""
 
-    def __init__(self, argv, stdin_path=None, timeout=None, memory_mb=None, grace=2.0):
+    def __init__(self, argv, stdin_path=None, timeout=None, memory_mb=None, grace=2.0,
+                 file_mb=None):
         self.argv = argv
         self.stdin_path = stdin_path
         self.timeout = timeout
         self.memory_mb = memory_mb
         self.grace = grace
+        self.file_mb = file_mb  # largest file the process may write (RLIMIT_FSIZE)
         # Results.
         self.exit = None
         self.signal = None
@@ -60,9 +62,12 @@ class Step:
         self._out = self._err = None
 
 
-def _child_setup(timeout, memory_mb, grace, parent):
+def _child_setup(timeout, memory_mb, grace, file_mb, parent):
     """Runs in the child between fork and exec."""
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+    if file_mb is not None:
+        limit = int(file_mb * 1024 * 1024)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
     if memory_mb is not None:
         limit = int(memory_mb * 1024 * 1024)
         resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
@@ -174,7 +179,8 @@ class Executor:
             step._popen = subprocess.Popen(
                 step.argv, stdin=stdin, stdout=step._out, stderr=step._err, close_fds=True,
                 start_new_session=True,
-                preexec_fn=lambda: _child_setup(step.timeout, step.memory_mb, step.grace, parent))
+                preexec_fn=lambda: _child_setup(step.timeout, step.memory_mb, step.grace,
+                                                step.file_mb, parent))
         except OSError as e:
             step.start_error = "cannot start %s: %s" % (step.argv[0], e.strerror or e)
             step._out.close()

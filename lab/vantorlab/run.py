@@ -57,6 +57,9 @@ def parse_args(argv):
                    help="time between SIGALRM and SIGKILL (default 2)")
     p.add_argument("--certify-unsat", action="store_true",
                    help="re-decide every UNSAT answer: vantor -toCNF -support, then CaDiCaL")
+    p.add_argument("--cnf-limit", type=float, default=2048, metavar="MB",
+                   help="largest CNF written for a certification (default 2048; beyond it "
+                   "the answer stays uncertified)")
     p.add_argument("--check-timeout", type=float, default=None, metavar="S",
                    help="time limit of each check and certification step (default: the "
                    "run's limit, at least 60)")
@@ -80,7 +83,7 @@ def parse_args(argv):
         p.error("no configuration given")
     if not paths:
         p.error("no instance: give files or folders after --")
-    for name in ("timeout", "memory", "grace", "check_timeout"):
+    for name in ("timeout", "memory", "grace", "check_timeout", "cnf_limit"):
         v = getattr(a, name)
         if v is not None and v <= 0:
             p.error("--%s must be positive" % name.replace("_", "-"))
@@ -219,7 +222,7 @@ class Runner:
             if o.status == "UNSAT" and self.a.certify_unsat:
                 self.serial += 1
                 return checks.cnf_step(self.vantor, job.input, self.tmp, self.serial,
-                                       self.check_timeout)
+                                       self.check_timeout, self.a.memory, self.a.cnf_limit)
             return None
         o = job.outcome
         if step.argv[1:2] == ["-interpretationToFalsifiedConstraints"]:
@@ -231,7 +234,7 @@ class Runner:
             if failure:
                 o.check, o.message = "uncertified", "certification: " + failure
                 return None
-            nxt = checks.sat_step(self.a.cadical, step.cnf, self.check_timeout)
+            nxt = checks.sat_step(self.a.cadical, step.cnf, self.check_timeout, self.a.memory)
             nxt.files = step.files  # the CNF goes once CaDiCaL is done
             step.files = []
             return nxt

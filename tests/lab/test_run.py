@@ -121,7 +121,7 @@ class Answers(LabCase):
                             for l in flagged), stdout)
         self.assertTrue(any("q8.xml" in l and "91 (c91)" in l and "92 (c92)" in l
                             for l in flagged), stdout)
-        self.assertTrue(any("php.xml" in l and "SAT (short, zeros) against UNSAT (liar, mac)"
+        self.assertTrue(any("php.xml" in l and "SAT (c91 count 91, c92 count 92, short, zeros) against UNSAT (liar, mac)"
                             in l for l in flagged), stdout)
         self.assertIn("value 0 of variable P0 is not in its domain",
                       got[("php.xml", "zeros", "")]["message"])
@@ -145,6 +145,14 @@ class Answers(LabCase):
         self.assertIn("CaDiCaL finds the CNF encoding satisfiable", liar["message"])
         # The CNF files and the private folder are gone.
         self.assertEqual(os.listdir(tmpdir), [])
+        # A CNF beyond its size limit leaves the answer uncertified.
+        out = self.out("small")
+        rc, stdout, err = lab(["run", "-o", out, "--certify-unsat", "--cnf-limit", "0.001",
+                               "mac=-complete", "--", bench])
+        self.assertEqual(rc, 0, err)
+        php = by_key(rows(out))[("php.xml", "mac", "")]
+        self.assertEqual((php["status"], php["check"]), ("UNSAT", "uncertified"))
+        self.assertIn("larger than 0.001 MiB", php["message"])
 
 
 class Limits(LabCase):
