@@ -364,6 +364,9 @@ def main(argv):
                          "VANTOR)\n" % vantor)
         return 2
     vantor = os.path.abspath(shutil.which(vantor)) if os.sep in vantor else shutil.which(vantor)
+    # External commands find the same vantor as $VANTOR (the peer wrappers
+    # in lab/peers use it).
+    os.environ["VANTOR"] = vantor
     if a.certify_unsat and shutil.which(a.cadical) is None:
         sys.stderr.write("vantor-lab run: --certify-unsat needs CaDiCaL (%s not found; "
                          "apt-get install cadical)\n" % a.cadical)
