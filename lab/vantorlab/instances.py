@@ -6,14 +6,12 @@ import lzma
 import os
 import shutil
 
-# Suffixes of instance files, and how to open each for reading bytes.
-OPENERS = {
-    ".xml": open,
-    ".xml.gz": gzip.open,
-    ".xml.bz2": bz2.open,
-    ".xml.xz": lzma.open,
-    ".xml.lzma": lzma.open,
-}
+# Suffixes of instance files (".xcsp" is found in benchmark archives too),
+# and how to open each for reading bytes.
+OPENERS = {}
+for _base in (".xml", ".xcsp"):
+    OPENERS.update({_base: open, _base + ".gz": gzip.open, _base + ".bz2": bz2.open,
+                    _base + ".xz": lzma.open, _base + ".lzma": lzma.open})
 
 
 def suffix_of(path):
@@ -25,7 +23,7 @@ def suffix_of(path):
 
 
 def is_compressed(path):
-    return suffix_of(path) not in (None, ".xml")
+    return suffix_of(path) not in (None, ".xml", ".xcsp")
 
 
 class InstanceError(Exception):
@@ -62,8 +60,8 @@ def find_instances(args):
                     if suffix_of(name):
                         inside.append(os.path.join(root, name))
             if not inside:
-                raise InstanceError("no instance (*.xml, *.xml.gz, *.xml.bz2, *.xml.xz, "
-                                    "*.xml.lzma) in folder %s" % arg)
+                raise InstanceError("no instance (*.xml or *.xcsp, plain or .gz .bz2 .xz "
+                                    ".lzma) in folder %s" % arg)
             for path in sorted(inside):
                 family = os.path.relpath(os.path.dirname(path), arg)
                 add(path, "" if family == "." else family.replace(os.sep, "/"))
@@ -79,7 +77,7 @@ def find_instances(args):
 def open_plain(path, dest):
     """Writes the decompressed bytes of the instance at path into the open
     binary file dest (an uncompressed file is copied as is)."""
-    opener = OPENERS.get(suffix_of(path) or ".xml")
+    opener = OPENERS.get(suffix_of(path)) or open
     try:
         with opener(path, "rb") as src:
             shutil.copyfileobj(src, dest, 1 << 20)

@@ -22,9 +22,9 @@ runs are kept and not repeated.
 CONFIG is NAME=ARGUMENTS (arguments of vantor, e.g. mac=-complete,
 'ls=-localSearch -rnovelty', 'count=-cn2mddg -dwdeg') or NAME=!COMMAND (a
 shell command that writes "s ..." / "v ..." lines; {} is the instance path,
-{seed} the seed).  Folders are searched recursively for *.xml, *.xml.gz,
-*.xml.bz2, *.xml.xz and *.xml.lzma; the family of an instance is its folder
-relative to the folder given."""
+{seed} the seed).  Folders are searched recursively for *.xml and *.xcsp,
+also compressed (.gz, .bz2, .xz, .lzma); the family of an instance is its
+folder relative to the folder given."""
 
 EPILOG = """exit status: 0 every run finished and no answer is wrong; 1 wrong or
 contradicting answers were found (listed at the end); 2 bad arguments or

@@ -255,7 +255,8 @@ class Inputs(LabCase):
         root = os.path.join(self.tmp, "bench")
         os.makedirs(os.path.join(root, "z"))
         writers = {".xml": open, ".xml.gz": gzip.open, ".xml.bz2": bz2.open, ".xml.xz": lzma.open,
-                   ".xml.lzma": lambda p, m: lzma.open(p, m, format=lzma.FORMAT_ALONE)}
+                   ".xml.lzma": lambda p, m: lzma.open(p, m, format=lzma.FORMAT_ALONE),
+                   ".xcsp": open, ".xcsp.gz": gzip.open}
         for suffix, opener in writers.items():
             with opener(os.path.join(root, "z", "q8" + suffix), "wb") as f:
                 f.write(data)
@@ -270,7 +271,7 @@ class Inputs(LabCase):
                           "peer=" + fake("zeros"), "--", root])
         self.assertEqual(rc, 1, err)  # the planted answers are flagged
         got = by_key(rows(out))
-        self.assertEqual(len(got), 2 * 6)
+        self.assertEqual(len(got), 2 * (len(writers) + 1))
         for suffix in writers:
             with self.subTest(suffix=suffix):
                 r = got[("q8" + suffix, "mac", "")]
@@ -294,7 +295,7 @@ class Inputs(LabCase):
             (["m=-complete", "m=-complete", "--", bench], "given twice"),
             (["m=", "--", bench], "no vantor arguments"),
             (["m=-complete", "--", bench + "/nothing"], "no such file or folder"),
-            (["m=-complete", "--", self.tmp + "/empty"], "no instance (*.xml"),
+            (["m=-complete", "--", self.tmp + "/empty"], "no instance (*.xml or *.xcsp"),
             (["--shard", "3/2", "m=-complete", "--", bench], "1 <= I <= N"),
             (["--jobs", "0", "m=-complete", "--", bench], "--jobs"),
             (["--timeout", "0", "m=-complete", "--", bench], "--timeout must be positive"),
