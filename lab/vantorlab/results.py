@@ -112,8 +112,9 @@ class RowsFile:
             os.ftruncate(self.fd, data.rfind(b"\n") + 1)
             os.fsync(self.fd)
 
-    def append(self, row):
-        os.write(self.fd, format_row(row).encode("utf-8"))
+    def append(self, rows):
+        """Appends whole rows in one write, then one fsync for them all."""
+        os.write(self.fd, "".join(format_row(r) for r in rows).encode("utf-8"))
         os.fsync(self.fd)
 
     def close(self):

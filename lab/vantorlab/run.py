@@ -160,7 +160,6 @@ class Runner:
         self.executor = Executor(self.tmp, guardian)
         self.serial = 0
         self.inputs = {}  # compressed instance -> [decompressed path, jobs left]
-        self.wrong_rows = 0
         check = a.check_timeout or max(60.0, a.timeout or 0.0)
         self.check_timeout = check
 
@@ -280,14 +279,24 @@ class Runner:
         owner = {}
         live = progress.live and not progress.quiet
 
-        def finish(job):
-            row = self.row(job)
-            self.rows.append(row)
-            if row["check"] == "wrong":
-                self.wrong_rows += 1
-            self.release_input(job)
-            progress.finished(row)
+        done = []
 
+        def finish(job):
+            done.append(self.row(job))
+            self.release_input(job)
+
+        def flush():
+            # Runs that ended at the same wake-up share one write and fsync.
+            if done:
+                batch = done[:]
+                done.clear()  # first: an interrupt now never writes a row twice
+                self.rows.append(batch)
+                for row in batch:
+                    progress.finished(row)
+
+        # The rows of the runs that ended are written and fsynced once the
+        # free slots are filled again, so that the disk works while the next
+        # runs do (a row is on disk a few milliseconds after its run ended).
         while queue or ready or self.executor.running:
             while len(self.executor.running) < self.a.jobs and (ready or queue):
                 if ready:
@@ -302,11 +311,17 @@ class Runner:
                     owner[id(step)] = job
                 else:
                     self.advance(job, step, ready, finish)
+            flush()
             if not self.executor.running:
                 continue
-            for step in self.executor.wait(max_wait=0.5 if live else None):
-                self.advance(owner.pop(id(step)), step, ready, finish)
+            try:
+                for step in self.executor.wait(max_wait=0.5 if live else None):
+                    self.advance(owner.pop(id(step)), step, ready, finish)
+            except (KeyboardInterrupt, Stop):
+                flush()  # the runs that did end are kept
+                raise
             progress.draw()
+        flush()
 
     def advance(self, job, step, ready, finish):
         nxt = self.next_step(job, step)
