@@ -17,6 +17,9 @@ class Peers(LabCase):
             "sat-sup.xml": ["instances", "real", "15_zebra-supports.xml"],
             "unsat-ext.xml": ["instances", "coloring", "col-myciel3-k3-ext.xml"],
             "unsat-int.xml": ["instances", "real", "04_3queens-intension.xml"],
+            # toulbar2 tells formats by the file name: the wrapper shows it .xml.
+            "sat.xcsp": ["instances", "real", "v32_d8_p20", "v32_d8_p20_t10",
+                         "v32_d8_p20_t10_0.xcsp"],
         })
         out = self.out()
         rc, stdout, err = lab(["run", "-o", out, "--timeout", "60", "mac=-complete",
@@ -26,7 +29,7 @@ class Peers(LabCase):
         got = by_key(rows(out))
         cases = [("sat-ext.xml", "SAT", "SAT", "SAT"), ("sat-sup.xml", "SAT", "SAT", "SAT"),
                  ("unsat-ext.xml", "UNSAT", "UNSAT", "UNSAT"),
-                 ("unsat-int.xml", "UNSAT", "ERROR", "UNSAT")]
+                 ("unsat-int.xml", "UNSAT", "ERROR", "UNSAT"), ("sat.xcsp", "SAT", "SAT", "SAT")]
         for name, mac, tb2, sat in cases:
             with self.subTest(instance=name):
                 self.assertEqual([got[(name, c, "")]["status"] for c in ("mac", "tb2", "sat")],

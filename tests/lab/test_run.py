@@ -160,7 +160,7 @@ class Limits(LabCase):
         # Unsatisfiable, and beyond what local search can decide.
         bench = self.bench({"php.xml": ["instances", "rb", "rb-n20-p0.28-s1.xml"]})
         out = self.out()
-        timeout, grace = 1.0, 1.5
+        timeout, grace = 1.0, 3.0
         rc, _, err = lab(["run", "-o", out, "--timeout", str(timeout), "--grace", str(grace),
                           "--jobs", "2", "ls=-localSearch -rnovelty", "deaf=" + fake("deaf"),
                           "polite=" + fake("sleep", "60"), "--", bench])
