@@ -144,9 +144,9 @@ class Job:
         self.family = family
         self.config = config
         self.seed = seed
-        self.main = None
+        self.main = None  # the run's own step
+        self.input = None  # the plain instance file it reads
         self.outcome = None
-        self.files = []
 
 
 class Runner:
