@@ -28,7 +28,8 @@ folder relative to the folder given."""
 
 EPILOG = """exit status: 0 every run finished and no answer is wrong; 1 wrong or
 contradicting answers were found (listed at the end); 2 bad arguments or
-folder; 130 interrupted (finished runs are kept)."""
+folder; 128 + the signal when interrupted (130 for Ctrl-C; finished runs
+are kept)."""
 
 
 class Stop(Exception):
@@ -73,7 +74,8 @@ def parse_args(argv):
     p.add_argument("--dry-run", action="store_true",
                    help="write DIR/experiment.json, print the runs as TSV and stop")
     p.add_argument("--quiet", action="store_true", help="no progress output")
-    p.add_argument("configs", nargs="*", metavar="CONFIG")
+    p.add_argument("configs", nargs="*", metavar="CONFIG",
+                   help="NAME=ARGUMENTS of vantor, or NAME=!COMMAND")
     a, unknown = p.parse_known_args(left)
     for u in unknown:
         p.error("unknown option %s (a configuration is NAME=ARGUMENTS, e.g. mac=-complete)" % u

@@ -436,29 +436,48 @@ class Resume(LabCase):
         args = [sys.executable, LAB, "run", "-o", self.out(), "--jobs", "2", "--quiet",
                 "deaf=" + fake("deaf", marker), "deaf2=" + fake("deaf", marker), "--", bench]
         p = subprocess.Popen(args, env=dict(os.environ, VANTOR=VANTOR))
-
-        def alive():
-            """Stand-in solvers of this test still running."""
-            n = 0
-            for pid in filter(str.isdigit, os.listdir("/proc")):
-                try:
-                    with open("/proc/%s/cmdline" % pid, "rb") as f:
-                        argv = f.read().split(b"\0")
-                except OSError:
-                    continue
-                n += argv[1:2] == [FAKE.encode()] and marker.encode() in argv
-            return n
-
-        deadline = time.time() + 20
-        while alive() < 2 and time.time() < deadline:
-            time.sleep(0.05)
-        self.assertEqual(alive(), 2)
+        self.assertEqual(wait_for(lambda: alive(marker) == 2), True)
         p.kill()
         p.wait()
-        deadline = time.time() + 10
-        while alive() and time.time() < deadline:
-            time.sleep(0.05)
-        self.assertEqual(alive(), 0)
+        self.assertTrue(wait_for(lambda: alive(marker) == 0))
+
+    def test_sigterm_keeps_the_finished_runs(self):
+        bench = self.bench({"q4.xml": ["instances", "queens", "queens-4-int.xml"]})
+        marker = "marker-%d" % os.getpid()
+        out = self.out()
+        args = [sys.executable, LAB, "run", "-o", out, "--jobs", "2", "mac=-complete",
+                "deaf=" + fake("deaf", marker), "--", bench]
+        p = subprocess.Popen(args, env=dict(os.environ, VANTOR=VANTOR), stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        self.assertTrue(wait_for(lambda: len(rows(out)) == 1 and alive(marker) == 1))
+        p.terminate()
+        _, err = p.communicate(timeout=30)
+        self.assertEqual(p.returncode, 128 + signal.SIGTERM)
+        self.assertIn("stopped; the runs in progress were dropped, 1 runs are kept", err.decode())
+        self.assertEqual(alive(marker), 0)
+        self.assertEqual([r["config"] for r in rows(out)], ["mac"])
+
+
+def wait_for(condition, seconds=20):
+    deadline = time.time() + seconds
+    while not condition():
+        if time.time() > deadline:
+            return False
+        time.sleep(0.05)
+    return True
+
+
+def alive(marker):
+    """Stand-in solvers started with marker that are still running."""
+    n = 0
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                argv = f.read().split(b"\0")
+        except OSError:
+            continue
+        n += argv[1:2] == [FAKE.encode()] and marker.encode() in argv
+    return n
 
 
 class Shards(LabCase):
