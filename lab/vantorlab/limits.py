@@ -280,18 +280,21 @@ class Executor:
             timeout = None if wake is None else max(0.0, wake - now)
             if max_wait is not None:
                 timeout = max_wait if timeout is None else min(timeout, max_wait)
-            for key, _ in self.selector.select(timeout):
-                ended.append(self._reap(key.data))
+            events = self.selector.select(timeout)
+            seen = time.monotonic()  # the end of each of them, as near as we know it
+            for key, _ in events:
+                ended.append(self._reap(key.data, seen))
             if max_wait is not None:
                 break
         return ended
 
-    def _reap(self, step):
+    def _reap(self, step, end=None):
         pid = step._popen.pid
         # Whatever the process left behind in its group goes with it.
         self._signal(step, signal.SIGKILL)
         _, status, usage = os.wait4(pid, 0)
-        end = time.monotonic()
+        if end is None:
+            end = time.monotonic()
         step._popen.returncode = os.waitstatus_to_exitcode(status)  # reaped here, not by Popen
         self._tell_guardian("-%d\n" % pid)
         self.selector.unregister(step._pidfd)
