@@ -127,11 +127,13 @@ def _guardian(commands):
     """Body of the guardian process: keeps the set of process groups in
     flight as the runner reports them ("+pid" / "-pid" lines) and, when the
     runner is gone (end of the pipe, whatever killed it), kills those that
-    are left.  PR_SET_PDEATHSIG alone would miss the grandchildren of a
-    shell command."""
+    are left and removes the runner's private folder ("Tpath").
+    PR_SET_PDEATHSIG alone would miss the grandchildren of a shell
+    command."""
     for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGALRM):
         signal.signal(sig, signal.SIG_IGN)
     groups = set()
+    folders = []
     pending = b""
     while True:
         data = os.read(commands, 4096)
@@ -144,11 +146,15 @@ def _guardian(commands):
                 groups.add(int(line[1:]))
             elif line[:1] == b"-":
                 groups.discard(int(line[1:]))
+            elif line[:1] == b"T":
+                folders.append(os.fsdecode(line[1:]))
     for g in groups:
         try:
             os.killpg(g, signal.SIGKILL)
         except OSError:
             pass
+    for f in folders:  # the runner's private folder, left behind if it was killed
+        shutil.rmtree(f, ignore_errors=True)
 
 
 def start_guardian():
@@ -184,6 +190,7 @@ class Executor:
         self._serial = 0
         self._parent = os.getpid()
         self._guardian = guardian
+        self._tell_guardian("T%s\n" % tmpdir)
 
     def _tell_guardian(self, text):
         if self._guardian is not None:

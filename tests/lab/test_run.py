@@ -400,7 +400,9 @@ class Resume(LabCase):
                                   (log, sys.executable, FAKE)]
         args = [sys.executable, LAB, "run", "-o", out, "--jobs", "2", "--timeout", "20",
                 "--quiet"] + configs + ["--", bench]
-        env = dict(os.environ, VANTOR=VANTOR)
+        tmpdir = os.path.join(self.tmp, "tmp")
+        os.makedirs(tmpdir)
+        env = dict(os.environ, VANTOR=VANTOR, TMPDIR=tmpdir)
         rng = random.Random(7)
         kills = 0
         for _ in range(40):
@@ -414,6 +416,8 @@ class Resume(LabCase):
             kills += 1
             rows(out)  # whole rows only, after every kill
         self.assertGreater(kills, 3)
+        # The guardian removed the private folder of every killed runner.
+        self.assertTrue(wait_for(lambda: os.listdir(tmpdir) == []), os.listdir(tmpdir))
         rc, _, err = lab(args[2:])
         self.assertEqual(rc, 0, err)
         rs = rows(out)
