@@ -4,6 +4,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -54,9 +56,27 @@ bool disablesMerge(const char* arg) {
   return false;
 }
 
+// "-seed N": N is a whole decimal number in 0..INT_MAX, the range of the
+// seed the modes pass to srandom.
+[[noreturn]] void badSeed(const char* text) {
+  cerr << "c -seed needs a whole number from 0 to " << INT_MAX << ", not \"" << text << "\""
+       << endl;
+  exit(1);
+}
+
+int readSeed(const char* text) {
+  if (!text) badSeed("");
+  if (*text < '0' || *text > '9') badSeed(text);
+  errno = 0;
+  char* end = nullptr;
+  long n = strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || n > INT_MAX) badSeed(text);
+  return (int)n;
+}
+
 }  // namespace
 
-bool prescanArguments(int& argc, char**& argv) {
+bool prescanArguments(int& argc, char**& argv, int& seed) {
   if (argc < 2 || !strcmp(argv[1], "-h")) return false;
   if (!strcmp(argv[1], "-decExtN")) {
     MyCallback::decBin = true;
@@ -65,6 +85,14 @@ bool prescanArguments(int& argc, char**& argv) {
   } else {
     MyCallback::decBin = false;
   }
+  seed = 0;
+  if (argc >= 2 && !strcmp(argv[1], "-seed")) {
+    seed = readSeed(argc >= 3 ? argv[2] : nullptr);
+    // The mode moves to argv[1]; argv[0] keeps the command name.
+    argv[2] = argv[0];
+    argv += 2;
+    argc -= 2;
+  }
   MyCallback::mergeInt = true;
   for (int i = 0; i < argc; i++)
     if (disablesMerge(argv[i])) MyCallback::mergeInt = false;
@@ -72,7 +100,8 @@ bool prescanArguments(int& argc, char**& argv) {
 }
 
 int runMain(int argc, char** argv) {
-  if (!prescanArguments(argc, argv)) {
+  int seed = 0;
+  if (!prescanArguments(argc, argv, seed)) {
     MyCallback::showHelp();
     return 0;
   }
@@ -93,7 +122,7 @@ int runMain(int argc, char** argv) {
     signal(SIGTERM, handle_interrupt);
     signal(SIGALRM, handle_interrupt);
 
-    s = cb.createSolver(0, argc, argv);
+    s = cb.createSolver(seed, argc, argv);
     int res = s->search(true);
     s->showFinal(res);
   } catch (exception& e) {

@@ -13,8 +13,10 @@ void handle_interrupt(int sig);
 
 // Sets the builder's switches from the command line.  Returns false when the
 // help text is asked for (no argument, or "-h" first).  A leading "-decExtN"
-// is dropped from argc/argv, so that argv[1] is the mode.
-bool prescanArguments(int& argc, char**& argv);
+// is dropped from argc/argv, then "-seed N" right after it (or first), so
+// that argv[1] is the mode; seed is N, or 0 without "-seed".  A seed that is
+// not a whole number in 0..2147483647 ends the process with status 1.
+bool prescanArguments(int& argc, char**& argv, int& seed);
 
 // The whole run.  Returns only the status of the help text (0) and of an
 // unexpected exception (1); every other run ends inside, through the report

@@ -161,6 +161,47 @@ class Strategies(LocalSearchCase):
         self.assertIsNone(value_line(out))
 
 
+class Seed(unittest.TestCase):
+    """"-seed N" before the mode replaces the seed 0 of the randomized modes."""
+    FRB = fixture("instances", "rb", "frb-n20-p0.25-s1.xml")
+    # -slsPrepros on an instance its local search solves well within the
+    # budget: a budget that runs out cuts a try at a point that depends on
+    # the machine's speed.
+    MODES = [(["-localSearch", "-rnovelty"], FRB), (["-hybridSolver", "-rnovelty"], FRB),
+             (["-slsPrepros", "-rnovelty", "30"], fixture("instances", "queens", "queens-8-int.xml")),
+             (["-partialMaxCSPSolver", "-rnovelty"], FRB)]
+
+    def test_seed_zero_is_the_default_run(self):
+        for mode, path in self.MODES:
+            for prefix in ([], ["-decExtN"]):
+                with self.subTest(args=prefix + mode):
+                    a = run(prefix + mode, stdin_path=path, timeout=60)
+                    b = run(prefix + ["-seed", "0"] + mode, stdin_path=path, timeout=60)
+                    self.assertEqual(a[:2], b[:2])
+                    self.assertEqual(table_rows(a[2]), table_rows(b[2]))
+
+    def test_other_seeds_change_the_search(self):
+        for mode, path in self.MODES[:2]:
+            with self.subTest(args=mode):
+                runs = [run(["-seed", str(s)] + mode, stdin_path=path, timeout=60)
+                        for s in (0, 3, 7)]
+                for rc, out, err in runs:
+                    self.assertEqual(rc, 10, err[-1000:])
+                self.assertGreater(len({(r[1], str(table_rows(r[2]))) for r in runs}), 1)
+        rc, out, err = run(["-decExtN", "-seed", "7", "-localSearch", "-rnovelty"],
+                           stdin_path=self.FRB, timeout=60)
+        self.assertEqual(rc, 10)
+        self.assertIn("c seed = 7\t", err)
+
+    def test_bad_seed_is_an_error(self):
+        for args in (["-seed", "x", "-localSearch", "-rnovelty"], ["-seed"],
+                     ["-decExtN", "-seed", "-1", "-complete"]):
+            with self.subTest(args=args):
+                rc, out, err = run(args, stdin_path=self.FRB)
+                self.assertEqual((rc, out), (1, ""))
+                self.assertIn("c -seed needs a whole number from 0 to 2147483647", err)
+
+
 class Errors(unittest.TestCase):
     def test_unknown_strategy(self):
         path = fixture("instances", "queens", "queens-4-int.xml")

@@ -59,6 +59,8 @@ TEST(Prescan, SwitchesAndModePosition) {
     std::vector<const char*> args;
     bool proceed, decBin, mergeInt;
     const char* mode;  // argv[1] after the scan, or null
+    int seed = 0;
+    bool seedTaken = false;  // "-seed N" dropped from the line
   } cases[] = {
       {{"vantor"}, false, false, true, nullptr},
       {{"vantor", "-h", "-complete"}, false, false, true, nullptr},
@@ -77,6 +79,25 @@ TEST(Prescan, SwitchesAndModePosition) {
       {{"vantor", "-coMSSConstructive"}, true, false, false, "-coMSSConstructive"},
       {{"vantor", "-decExtN", "-coMSSDestructive"}, true, true, false, "-coMSSDestructive"},
       {{"vantor", "-coMSSDestructiveX"}, true, false, true, "-coMSSDestructiveX"},
+      {{"vantor", "-seed", "7", "-localSearch", "-rnovelty"},
+       true,
+       false,
+       true,
+       "-localSearch",
+       7,
+       true},
+      {{"vantor", "-decExtN", "-seed", "2147483647", "-hybridSolver", "-alea"},
+       true,
+       true,
+       true,
+       "-hybridSolver",
+       2147483647,
+       true},
+      {{"vantor", "-seed", "0", "-muc", "-del"}, true, false, false, "-muc", 0, true},
+      // Only right after "-decExtN" (or first): later it is a mode option.
+      {{"vantor", "-complete", "-seed", "3"}, true, false, true, "-complete"},
+      {{"vantor", "-seed", "3", "-decExtN", "-complete"}, true, false, true, "-decExtN", 3, true},
+      {{"vantor", "-h", "-seed", "x"}, false, false, true, nullptr},
   };
   for (auto& c : cases) {
     std::vector<char*> argv;
@@ -86,15 +107,38 @@ TEST(Prescan, SwitchesAndModePosition) {
     char** av = argv.data();
     MyCallback::decBin = !c.decBin;
     MyCallback::mergeInt = !c.mergeInt;
-    bool proceed = prescanArguments(argc, av);
+    int seed = -1;
+    bool proceed = prescanArguments(argc, av, seed);
     SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : "(none)");
     EXPECT_EQ(proceed, c.proceed);
     if (!proceed) continue;
     EXPECT_EQ(MyCallback::decBin, c.decBin);
     EXPECT_EQ(MyCallback::mergeInt, c.mergeInt);
     EXPECT_STREQ(av[1], c.mode);
-    EXPECT_EQ(argc, (int)c.args.size() - (c.decBin ? 1 : 0));
+    EXPECT_EQ(seed, c.seed);
+    EXPECT_EQ(argc, (int)c.args.size() - (c.decBin ? 1 : 0) - (c.seedTaken ? 2 : 0));
+    EXPECT_STREQ(av[0], c.decBin ? "-decExtN" : "vantor");
   }
+}
+
+TEST(Prescan, BadSeedEndsWithStatusOne) {
+  const char* const bad[] = {"-1",  "abc", "",   "2147483648", "99999999999999999999",
+                             "1e3", " 5",  "+5", "7x"};
+  for (const char* text : bad) {
+    SCOPED_TRACE(text);
+    std::vector<char*> argv = {const_cast<char*>("vantor"), const_cast<char*>("-seed"),
+                               const_cast<char*>(text), const_cast<char*>("-localSearch"), nullptr};
+    int argc = 4;
+    char** av = argv.data();
+    int seed;
+    EXPECT_EXIT(prescanArguments(argc, av, seed), testing::ExitedWithCode(1),
+                "-seed needs a whole number from 0 to 2147483647");
+  }
+  std::vector<char*> argv = {const_cast<char*>("vantor"), const_cast<char*>("-seed"), nullptr};
+  int argc = 2;
+  char** av = argv.data();
+  int seed;
+  EXPECT_EXIT(prescanArguments(argc, av, seed), testing::ExitedWithCode(1), "-seed needs");
 }
 
 TEST(Interrupt, BeforeTheSolverExistsEndsQuietly) {

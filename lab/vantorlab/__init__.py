@@ -1,0 +1,1 @@
+"""vantor-lab: the experiment runner and its report (see lab/FORMAT.md)."""
