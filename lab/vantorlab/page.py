@@ -13,7 +13,7 @@ import urllib.parse
 from .tables import SOLVED, family_label, used_outcomes
 
 _CSS = """
-body { font-family: system-ui, sans-serif; margin: 1.5em auto; max-width: 1200px;
+body { font-family: system-ui, sans-serif; margin: 1.5em auto; max-width: 1400px;
        padding: 0 1em; color: #1b1b1b; }
 h1 { font-size: 1.5em; } h2 { font-size: 1.2em; margin-top: 1.8em; }
 table { border-collapse: collapse; margin: .5em 0; font-size: .88em; }
@@ -27,6 +27,8 @@ tr.overall td { font-weight: 600; }
 .wrong { color: #c00000; }
 td.bad { background: #ffe3e3; color: #c00000; font-weight: 700; }
 section.verdict { border: 2px solid; padding: .5em 1em; border-radius: 4px; }
+section.verdict h2 { margin-top: .3em; }
+td[data-col=family], td[data-col=config] { white-space: nowrap; }
 section.verdict.wrong { border-color: #c00000; background: #fff0f0; }
 section.verdict.clean { border-color: #2e7d32; background: #f0fff0; color: #1b5e20; }
 section.warnings { border: 1px solid #d08000; background: #fff8e6; padding: .3em 1em; }

@@ -41,7 +41,9 @@ def cactus(exp, summary):
     """Instances solved against CPU time, one line per configuration.  A
     configuration with seeds counts each solved run as 1/K instance, so its
     line is the mean over its seeds."""
+    # Fixed margins: tight_layout would double the drawing time.
     fig, ax = plt.subplots(figsize=(7.5, 5))
+    fig.subplots_adjust(left=0.09, right=0.97, top=0.97, bottom=0.24)
     top = 0
     for i, conf in enumerate(exp.configs):
         k = exp.runs_per_instance(conf.name)
@@ -69,7 +71,6 @@ def cactus(exp, summary):
     if exp.configs:
         ax.legend(loc="upper center", bbox_to_anchor=(0.5, -0.16), ncol=min(4, len(exp.configs)),
                   fontsize=8, frameon=False)
-    fig.tight_layout()
     return _render(fig, "cactus")
 
 
@@ -129,6 +130,7 @@ def scatter(exp, summary, ia, ib):
             groups["wrong"][1].append(py)
 
     fig, ax = plt.subplots(figsize=(4.8, 5.6))
+    fig.subplots_adjust(left=0.17, right=0.95, top=0.93, bottom=0.22)
     diagonal, = ax.plot([low, high], [low, high], color="0.2", linewidth=0.8)
     diagonal.set_gid("scatter-%d-%d-diagonal" % (ia, ib))
     if exp.timeout is not None:
@@ -161,5 +163,4 @@ def scatter(exp, summary, ia, ib):
     ax.grid(True, which="major", color="0.9")
     ax.legend(loc="upper center", bbox_to_anchor=(0.5, -0.14), ncol=2, fontsize=7,
               frameon=False)
-    fig.tight_layout()
     return _render(fig, "scatter-%d-%d" % (ia, ib))

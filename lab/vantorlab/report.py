@@ -116,12 +116,16 @@ def _text_summary(exp, summary):
     return "\n".join(lines) + "\n"
 
 
-def _write_files(folder, files):
-    """Writes files (name -> str or bytes) as folder, replacing a folder an
-    earlier report wrote; a folder that is not one is left alone."""
+def _check_replaceable(folder):
     if os.path.lexists(folder) and not os.path.isfile(os.path.join(folder, MARKER)):
         raise OSError("%s exists and was not written by vantor-lab report; "
                       "remove it or choose another -o" % folder)
+
+
+def _write_files(folder, files):
+    """Writes files (name -> str or bytes) as folder, replacing a folder an
+    earlier report wrote; a folder that is not one is left alone."""
+    _check_replaceable(folder)
     parent = os.path.dirname(os.path.abspath(folder))
     tmp = tempfile.mkdtemp(prefix=".report-", dir=parent)
     try:
@@ -180,6 +184,10 @@ def main(argv):
     stem = out[:-5] if out.endswith(".html") else out
     folder = stem + "-files"
     rel = os.path.basename(folder)
+    try:
+        _check_replaceable(folder)
+    except OSError as e:
+        return _error(str(e))
     files = {"summary.csv": _summary_csv(exp, summary), "wrong.csv": _wrong_csv(summary)}
     figures = []
     if exp.runs:
