@@ -194,10 +194,12 @@ def _instance_cell(exp, summary, col, runs, k):
     if k == 1 and len(runs) == 1:
         r, o = runs[0], outs[0]
         text = o if r.cpu is None else "%s %.3f" % (o, r.cpu)
-        if o == "CRASH" and r.signal:
-            text += " " + r.signal
-        if o == "COUNT":
-            text = "%s %d" % (text, r.count)
+        if r.status == "CRASH" and r.signal:
+            text += " (%s)" % r.signal
+        elif r.status == "COUNT":
+            text += " (%d solutions)" % r.count
+        elif r.status == "CORE" and r.core_size is not None:
+            text += " (%d constraints)" % r.core_size
         sort = r.cpu if solved else penalty
         title = r.message
     else:

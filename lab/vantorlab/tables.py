@@ -110,10 +110,9 @@ def outcome(run, timeout, wrong):
 
 
 def _family_order(exp):
-    order = OrderedDict()
-    for _, family in exp.instances:
-        order.setdefault(family, None)
-    return sorted(order)
+    """Families of the instances, and of the rows (a row is never left out
+    of the tables, even if its family differs from experiment.json's)."""
+    return sorted({f for _, f in exp.instances} | {r.family for r in exp.runs})
 
 
 @dataclass

@@ -76,7 +76,7 @@ class Outputs(unittest.TestCase):
         self.assertEqual(rows["inst/queens/q4.xml"]["c1"][0], "2/2 solved, median 0.025")
         self.assertEqual(rows["inst/queens/q5.xml"]["c1"][0], "1/2 solved, median 0.220")
         self.assertEqual(rows["inst/php/php6.xml"]["c2"], ("WRONG 0.300", "20", "bad"))
-        self.assertEqual(rows["inst/bad.xml"]["c2"][0], "CRASH 0.002 SIGABRT")
+        self.assertEqual(rows["inst/bad.xml"]["c2"][0], "CRASH 0.002 (SIGABRT)")
         self.assertEqual(rows["inst/top.xml"]["family"][0], "(top level)")
 
 
@@ -107,6 +107,12 @@ class Behaviour(unittest.TestCase):
         scatters = [f for f in labtest.files_in(os.path.join(d, "report-files"))
                     if f.startswith("scatter-") and f.endswith(".svg")]
         self.assertEqual(len(scatters), 10)
+        with open(os.path.join(d, "report.html"), encoding="utf-8") as f:
+            rows = labtest.Page(f.read()).rows("instances", "instance")
+        self.assertEqual(rows["a.xml"]["c2"][0], "DONE 0.100")
+        self.assertEqual(rows["b.xml"]["c2"][0], "CORE 1.500 (12 constraints)")
+        self.assertEqual(rows["sub/c.xml"]["c0"][0],
+                         "WRONG 2.000 (123456789012345678901234567890 solutions)")
 
     def test_a_new_report_replaces_its_own_files_only(self):
         d = labtest.copy_experiment("small", self.tmp.name)
