@@ -21,6 +21,12 @@ _STYLES = ("-", "--", "-.", ":")
 _MARKERS = ("o", "s", "^", "D", "v", "P", "X", "*")
 
 
+def _text(name):
+    """A name as plain text: matplotlib would read $...$ as mathematics
+    (and fail on what is not)."""
+    return name.replace("$", r"\$")
+
+
 def _clamp(t):
     return max(t, FLOOR)
 
@@ -52,7 +58,7 @@ def cactus(exp, summary):
         xs = [FLOOR] + times
         ys = [j / k for j in range(len(times) + 1)]
         top = max(top, ys[-1])
-        label = conf.name + (" (mean of %d seeds)" % k if k > 1 else "")
+        label = _text(conf.name) + (" (mean of %d seeds)" % k if k > 1 else "")
         line, = ax.step(xs, ys, where="post", label=label, linestyle=_STYLES[i // 10 % 4],
                         marker=_MARKERS[i % len(_MARKERS)], markevery=max(1, len(xs) // 12),
                         markersize=4, linewidth=1.6)
@@ -157,9 +163,9 @@ def scatter(exp, summary, ia, ib):
     ax.set_xlim(low, high)
     ax.set_ylim(low, high)
     ax.set_aspect("equal")
-    ax.set_xlabel("CPU time of %s (s)" % a)
-    ax.set_ylabel("CPU time of %s (s)" % b)
-    ax.set_title("%s vs %s (%d points)" % (a, b, len(pairs)), fontsize=10)
+    ax.set_xlabel("CPU time of %s (s)" % _text(a))
+    ax.set_ylabel("CPU time of %s (s)" % _text(b))
+    ax.set_title("%s vs %s (%d points)" % (_text(a), _text(b), len(pairs)), fontsize=10)
     ax.grid(True, which="major", color="0.9")
     ax.legend(loc="upper center", bbox_to_anchor=(0.5, -0.14), ncol=2, fontsize=7,
               frameon=False)

@@ -30,7 +30,8 @@ files written, for -o PAGE.html (default DIR/report.html):
   PAGE-files/wrong.csv               one row per wrong run, with the reason
   PAGE-files/cactus.svg, .png        the cactus plot
   PAGE-files/scatter-A-vs-B.svg, .png  one scatter plot per pair of configurations
-The folder PAGE-files is replaced as a whole on each report.
+The folder PAGE-files is replaced as a whole on each report; a folder of that
+name that an earlier report did not write stops the report untouched.
 
 definitions:
   time      CPU seconds (user + system) of the run's process tree

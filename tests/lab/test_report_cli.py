@@ -1,5 +1,6 @@
 """vantor-lab report as a user runs it: the files it writes, what they hold,
 its errors and exit statuses, and what it does to files already there."""
+import csv
 import filecmp
 import os
 import re
@@ -166,10 +167,18 @@ class Behaviour(unittest.TestCase):
         self.assertEqual((code, re.findall(r"^  (\w+)", out, re.M)),
                          (0, ["run", "report", "slurm", "collect"]))
 
-    def test_text_from_the_experiment_is_escaped(self):
+    def test_names_and_messages_are_text(self):
+        # Configuration names go into HTML, plot labels (where matplotlib
+        # reads $...$ as mathematics) and file names.
         d = labtest.copy_experiment("modes", self.tmp.name)
-        labtest.edit_json(d, configs=[
-            {"name": "<script>alert(1)</script>", "kind": "vantor", "args": "-cn2mddg"}])
+        names = ["<script>alert(1)</script>", r"cost$\frac$", "../x y"]
+        labtest.edit_json(d, configs=[{"name": n, "kind": "vantor", "args": "-cn2mddg"}
+                                      for n in names])
+        with open(os.path.join(d, "runs.csv"), newline="") as f:
+            rows = list(csv.reader(f))
+        for row, name in zip(rows[1:], names * 5):
+            row[2] = name
+        labtest.write_runs(d, rows[0], rows[1:])
         code, _, err = labtest.run_lab(["report", d, "-o", self.path("r.html")])
         self.assertEqual(code, 0, err)
         with open(self.path("r.html"), encoding="utf-8") as f:
@@ -177,6 +186,10 @@ class Behaviour(unittest.TestCase):
         self.assertEqual(labtest.Page(text).tags.get("script"), 1)
         self.assertIn("&lt;script&gt;alert(1)&lt;/script&gt;", text)
         self.assertIn("&lt;bad&gt; &amp; &quot;odd&quot; text", text)  # an error message
+        self.assertEqual([f for f in labtest.files_in(self.path("r-files")) if f.endswith(
+            ".svg")], ["cactus.svg", "scatter-_script_alert_1___script_-vs-_x_y.svg",
+                       "scatter-_script_alert_1___script_-vs-cost__frac_.svg",
+                       "scatter-cost__frac_-vs-_x_y.svg"])
 
     def test_experiment_with_no_finished_run(self):
         d = labtest.copy_experiment("small", self.tmp.name)
