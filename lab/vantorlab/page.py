@@ -33,6 +33,7 @@ section.verdict.wrong { border-color: #c00000; background: #fff0f0; }
 section.verdict.clean { border-color: #2e7d32; background: #f0fff0; color: #1b5e20; }
 section.warnings { border: 1px solid #d08000; background: #fff8e6; padding: .3em 1em; }
 td.solved { background: #eaf6ea; } td.failed { color: #666; }
+div.wide { overflow-x: auto; }
 figure { display: inline-block; margin: .5em; vertical-align: top; }
 figure svg { max-width: 100%; height: auto; }
 .meta td:first-child { font-weight: 600; }
@@ -252,16 +253,19 @@ def render(exp, summary, plots, files):
                  "PAR-2: the mean CPU time over runs, an unsolved run counting twice the "
                  "time limit. For a configuration with seeds each seed is a run: columns "
                  "give totals over seeds, <i>solved/seed</i> the mean per seed, PAR-2 the "
-                 "mean over all its runs.</p>")
-    parts.append('<h2>Summary by configuration</h2><table class="sortable" id="summary">')
+                 "mean over all its runs.%s</p>" % (
+                     " This experiment has no time limit: PAR-2 is not defined and "
+                     "shows as \u2013." if exp.timeout is None else ""))
+    parts.append("<h2>Summary by configuration</h2>"
+                 '<div class="wide"><table class="sortable" id="summary">')
     parts.append(_summary_header(outcomes, [("configuration", "")]) + "<tbody>")
     for conf in exp.configs:
         cell = summary.overall[conf.name]
         parts.append('<tr class="overall" data-config="%s">%s%s</tr>' % (
             _e(conf.name), _td("config", conf.name, cls="wrong" if cell.outcomes["WRONG"] else ""),
             "".join(_summary_cells(exp, cell, outcomes))))
-    parts.append("</tbody></table>")
-    parts.append('<h2>By family</h2><table class="sortable" id="families">')
+    parts.append("</tbody></table></div>")
+    parts.append('<h2>By family</h2><div class="wide"><table class="sortable" id="families">')
     parts.append(_summary_header(outcomes, [("family", ""), ("configuration", "")]) +
                  "<tbody>")
     for family in summary.families:
@@ -276,7 +280,7 @@ def render(exp, summary, plots, files):
         parts.append('<tr class="overall" data-family="*" data-config="%s">%s%s%s</tr>' % (
             _e(conf.name), _td("family", "all families", cls=""),
             _td("config", conf.name, cls=""), "".join(_summary_cells(exp, cell, outcomes))))
-    parts.append("</tbody></table>")
+    parts.append("</tbody></table></div>")
     parts.append("<h2>Plots</h2>")
     if not plots:
         parts.append("<p>No plots: no run has finished.</p>")
@@ -285,7 +289,7 @@ def render(exp, summary, plots, files):
                      (_e(fig_id), svg, _e(caption)))
     parts.append("<h2>Per instance</h2><details open><summary>%d instances: outcome and CPU "
                  "time of each configuration (the median over solved seeds for a "
-                 "configuration with seeds)</summary>%s</details>" %
+                 "configuration with seeds)</summary><div class=\"wide\">%s</div></details>" %
                  (len(exp.instances), _instances_table(exp, summary)))
     parts.append("<h2>Configurations</h2>" + _configs(exp))
     parts.append("<h2>Files</h2><ul id=\"files\">%s</ul>" % "".join(

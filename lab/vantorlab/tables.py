@@ -10,10 +10,11 @@ up to its runs:
   UNKNOWN, MEMOUT, ERROR, CRASH  as the runner recorded it.
 
 Contradictions on one instance: SAT against UNSAT (a positive count counts
-as SAT, a count of 0 as UNSAT), or COUNT runs with different counts.  When one side is verified (a SAT whose solution was
-checked "ok", an UNSAT "certified") and the other is not, the unverified side
-is wrong; otherwise every run of the dispute is wrong, since the report
-cannot tell which one is right and gives credit to none of them.
+as SAT, a count of 0 as UNSAT), or COUNT runs with different counts.  When
+one side is verified (a SAT whose solution was checked "ok", an UNSAT
+"certified") and the other is not, the unverified side is wrong; otherwise
+every run of the dispute is wrong, since the report cannot tell which one is
+right and gives credit to none of them.
 """
 import statistics
 from collections import OrderedDict
