@@ -48,6 +48,8 @@ exit status: 0 page written, 1 the folder cannot be read or a file cannot be
 written, 2 wrong arguments."""
 
 MARKER = ".vantor-lab-report"
+# Wrong answers listed on the terminal; the page and wrong.csv have them all.
+SHOWN_FINDINGS = 20
 
 
 def _error(text):
@@ -217,8 +219,12 @@ def main(argv):
         sys.stderr.write("vantor-lab report: warning: %s\n" % w)
     sys.stdout.write(_text_summary(exp, summary))
     red = ("\033[31m", "\033[0m") if sys.stdout.isatty() else ("", "")
-    for f in summary.findings:
+    for f in summary.findings[:SHOWN_FINDINGS]:
         sys.stdout.write("%sWRONG %s (%s): %s%s\n" % (red[0], f.instance, f.kind, f.text,
                                                         red[1]))
+    if len(summary.findings) > SHOWN_FINDINGS:
+        sys.stdout.write("%s... and %d more instances with wrong answers: see the page or "
+                         "wrong.csv%s\n" % (red[0], len(summary.findings) - SHOWN_FINDINGS,
+                                             red[1]))
     sys.stdout.write("report: %s (plots and CSV in %s)\n" % (out, folder))
     return 0
