@@ -149,7 +149,7 @@ class Behaviour(unittest.TestCase):
             (["report", d, "-o", os.path.join(blocked, "r.html")], 1,
              "cannot write the report"),
             (["report", d, "--bogus"], 2, "unrecognized arguments: --bogus"),
-            (["nosuch"], 2, "unknown subcommand 'nosuch'"),
+            (["nosuch"], 2, "unknown command 'nosuch'"),
         ]
         for args, status, message in cases:
             with self.subTest(args=args):

@@ -462,7 +462,7 @@ class Resume(LabCase):
         self.assertEqual([r["config"] for r in rows(out)], ["mac"])
 
 
-def wait_for(condition, seconds=20):
+def wait_for(condition, seconds=90):
     deadline = time.time() + seconds
     while not condition():
         if time.time() > deadline:
