@@ -19,9 +19,9 @@ std::vector<int> valuesOf(const Intervals& d) {
 }
 
 // Replaces %i and %... in `s`: %i by args[i], %... by the arguments in
-// `rest` separated by blanks.
+// `rest` separated by `sep` (a comma inside an expression, else a blank).
 std::string substitute(const std::string& s, const std::vector<std::string>& args,
-                       const std::vector<int>& rest) {
+                       const std::vector<int>& rest, char sep = ' ') {
   std::string out;
   size_t i = 0;
   while (i < s.size()) {
@@ -31,7 +31,7 @@ std::string substitute(const std::string& s, const std::vector<std::string>& arg
     }
     if (s.compare(i, 4, "%...") == 0) {
       for (size_t k = 0; k < rest.size(); ++k) {
-        if (k) out += ' ';
+        if (k) out += sep;
         out += args[rest[k]];
       }
       i += 4;
@@ -81,7 +81,8 @@ XmlNode substituted(const XmlNode& t, const std::vector<std::string>& args,
   XmlNode n;
   n.name = t.name;
   n.table = t.table;
-  n.text = substitute(t.text, args, rest);
+  bool expression = t.name == "intension" || t.name == "function";
+  n.text = substitute(t.text, args, rest, expression ? ',' : ' ');
   for (auto& a : t.attributes) n.attributes.push_back({a.first, substitute(a.second, args, rest)});
   for (const XmlNode& c : t.children) n.children.push_back(substituted(c, args, rest));
   return n;
@@ -161,7 +162,9 @@ void ConstraintTranslator::instantiate(const XmlNode& t, const std::string& args
   if (hasRest)
     for (int i = 0; i < (int)args.size(); ++i)
       if (!used.count(i)) rest.push_back(i);
-  translate(substituted(t, args, rest), name);
+  XmlNode n = substituted(t, args, rest);
+  vars.charge((long long)n.text.size(), "args");
+  translate(n, name);
 }
 
 void ConstraintTranslator::translate(const XmlNode& c, const std::string& name) {
@@ -301,6 +304,7 @@ void ConstraintTranslator::never(const std::string& name, int v) {
 void ConstraintTranslator::post(const Expr& e, const std::string& name, int fallbackVar,
                                 const char* where) {
   PredicateBuilder::Result r = builder.build(e, nullptr, nullptr, where);
+  vars.charge((long long)r.text.size(), where);
   if (r.constant) {
     if (r.value == 0) never(name, fallbackVar);
     return;
@@ -360,12 +364,31 @@ void ConstraintTranslator::extension(const XmlNode& c, const std::string& name) 
     if (n != 1)
       fail("<" + tn->name + "> lists plain values for a <list> of " + std::to_string(n) +
            " variables: tuples are expected");
-    for (auto& iv : vars.domainOf(scope[0]))
-      for (long long x = iv.first; x <= iv.second; ++x) {
-        bool in = t.unaryJoker();
-        for (auto& s : t.intervals()) in = in || (x >= s.first && x <= s.second);
-        if (in) tuples.push_back((int)x);
+    // The listed values that lie in the domain: the two sorted interval
+    // lists intersected.
+    Intervals listed = vars.domainOf(scope[0]);
+    if (!t.unaryJoker()) {
+      Intervals ivs(t.intervals().begin(), t.intervals().end());
+      std::sort(ivs.begin(), ivs.end());
+      Intervals both;
+      size_t i = 0, j = 0;
+      while (i < listed.size() && j < ivs.size()) {
+        int lo = std::max(listed[i].first, ivs[j].first);
+        int hi = std::min(listed[i].second, ivs[j].second);
+        if (lo <= hi) both.push_back({lo, hi});
+        if (listed[i].second < ivs[j].second)
+          ++i;
+        else
+          ++j;
       }
+      listed.swap(both);
+    }
+    for (auto& iv : listed)
+      for (long long x = iv.first; x <= iv.second; ++x) {
+        // Overlapping listed intervals may give a value twice.
+        if (tuples.empty() || tuples.back() < x) tuples.push_back((int)x);
+      }
+    vars.charge((long long)tuples.size() + (long long)t.intervals().size(), tn->name.c_str());
     plan.extension(name, plan.relation(1, conflicts, std::move(tuples)), scope);
     return;
   }
@@ -375,6 +398,7 @@ void ConstraintTranslator::extension(const XmlNode& c, const std::string& name) 
 
   const std::vector<int>& flat = t.flat();
   if (distinct.size() == n && t.jokers().empty()) {
+    vars.charge((long long)flat.size(), tn->name.c_str());
     tuples = flat;
   } else {
     // Merge the repeated positions, then expand the jokers left.
@@ -412,6 +436,7 @@ void ConstraintTranslator::extension(const XmlNode& c, const std::string& name) 
       while (true) {
         for (size_t f = 0; f < free.size(); ++f) merged[free[f]] = domValues[free[f]][idx[f]];
         tuples.insert(tuples.end(), merged.begin(), merged.end());
+        vars.charge((long long)d, tn->name.c_str());
         if (++produced > maxExpandedTuples)
           fail("<" + tn->name + "> gives more than " + std::to_string(maxExpandedTuples) +
                " tuples once its * are expanded");
@@ -570,9 +595,11 @@ void ConstraintTranslator::element(const XmlNode& c, const std::string& name) {
   }
   // Another operator: the selected entry is a hidden variable Z.
   Intervals zd;
+  vars.charge((long long)list.size(), "element");
   for (const Item& it : list) {
     if (it.isVar) {
       const Intervals& d = vars.domainOf(it.value);
+      vars.charge((long long)d.size(), "element");
       zd.insert(zd.end(), d.begin(), d.end());
     } else {
       zd.push_back({it.value, it.value});

@@ -19,6 +19,14 @@ bool splitInterval(const std::string& token, std::string& a, std::string& b) {
 
 }  // namespace
 
+void VariableTable::charge(long long units, const char* where) const {
+  budget -= units;
+  if (budget < 0)
+    fail("<" + std::string(where) + "> expands beyond the reader's limit (" +
+         std::to_string(baseBudget) + " items plus " + std::to_string(budgetPerByte) +
+         " per byte of the document's text)");
+}
+
 long long VariableTable::size(const Intervals& d) {
   long long n = 0;
   for (auto& iv : d) n += (long long)iv.second - iv.first + 1;
@@ -157,6 +165,7 @@ void VariableTable::setCellDomains(const std::string& refs, const Intervals& dom
   int d = internDomain(dom);
   for (const std::string& tok : splitBlanks(refs)) {
     if (tok == "others") {
+      charge((long long)a.cellDomain.size(), "domain");
       for (int& c : a.cellDomain)
         if (c < 0) c = d;
       continue;
@@ -169,6 +178,7 @@ void VariableTable::setCellDomains(const std::string& refs, const Intervals& dom
            ", which is not a cell of array " + name);
     std::vector<int> cells;
     cellsOf(a, ranges, cells);
+    charge((long long)cells.size(), "domain");
     for (int c : cells) {
       if (a.cellDomain[c] >= 0)
         fail("a cell of array " + name + " gets two domains (" + excerpt(tok) + ")");
@@ -331,6 +341,7 @@ void VariableTable::expand(const std::string& token, std::vector<int>& out,
     out.push_back(resolveVar(token, where));
     return;
   }
+  charge((long long)cells.size(), where);
   for (int c : cells)
     if (a.cellVar[c] >= 0) out.push_back(a.cellVar[c]);
   if ((long long)out.size() > maxListItems)

@@ -65,6 +65,15 @@ class VariableTable {
   // with optional brackets), without resolving it.
   static bool looksLikeReference(const std::string& token);
 
+  // Work budget of the translation: what the document may expand to (list
+  // items, tuples, predicate text) grows with its size, so that a small
+  // document cannot make the reader run for hours.  `credit` is called for
+  // every byte of text read; `charge` fails once the budget is spent.
+  static const long long baseBudget = 10000000;
+  static const long long budgetPerByte = 1000;
+  void credit(size_t bytes) { budget += (long long)bytes * budgetPerByte; }
+  void charge(long long units, const char* where) const;
+
   const std::vector<Variable>& variables() const { return vars; }
   const std::vector<Intervals>& domains() const { return doms; }
   const Intervals& domainOf(int var) const { return doms[vars[var].domain]; }
@@ -101,6 +110,7 @@ class VariableTable {
   std::vector<std::string> arrayNames;
   std::map<std::string, Symbol> symbols;
   int openArray = -1;
+  mutable long long budget = baseBudget;
   long long declaredCells = 0;
 };
 

@@ -262,6 +262,7 @@ void Xcsp3Parser::startConstraintItem(const std::string& name, const AttributeLi
 
 void Xcsp3Parser::characters(const char* s, size_t n) {
   if (frames.empty()) return;
+  vars->credit(n);
   Frame& top = frames.back();
   switch (top.kind) {
     case Skip:
