@@ -242,7 +242,7 @@ std::string VariableTable::parseReference(const std::string& token, std::vector<
     std::string in = token.substr(i + 1, j - i - 1);
     size_t dim = ranges.size();
     if (dim >= a.dims.size())
-      fail("<" + std::string(where) + "> refers to " + excerpt(token) + " but array " + name +
+      fail("<" + std::string(where) + "> refers to " + excerpt(token) + ", but array " + name +
            " has " + std::to_string(a.dims.size()) + " dimension(s)");
     Range r{0, a.dims[dim] - 1};
     if (!in.empty()) {
@@ -264,7 +264,7 @@ std::string VariableTable::parseReference(const std::string& token, std::vector<
     i = j + 1;
   }
   if (ranges.size() != a.dims.size())
-    fail("<" + std::string(where) + "> refers to " + excerpt(token) + " but array " + name +
+    fail("<" + std::string(where) + "> refers to " + excerpt(token) + ", but array " + name +
          " has " + std::to_string(a.dims.size()) + " dimension(s)");
   return name;
 }
