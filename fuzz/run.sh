@@ -33,7 +33,7 @@ if [ ! -x "$bin" ] || [ $newer = 1 ]; then
 fi
 
 cd "$out"
-common="-max_total_time=$seconds -timeout=30 -rss_limit_mb=2048 -artifact_prefix=$out/artifacts/ -print_final_stats=1"
+common="-max_total_time=$seconds -timeout=${FUZZ_TIMEOUT:-30} -rss_limit_mb=2048 -artifact_prefix=$out/artifacts/ -print_final_stats=1"
 if [ "$target" = fuzz_tags ]; then
   # shellcheck disable=SC2086
   exec "$bin" $common -max_len=4096 "$out/corpus-$target"

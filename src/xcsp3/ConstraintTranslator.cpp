@@ -398,9 +398,18 @@ void ConstraintTranslator::extension(const XmlNode& c, const std::string& name) 
 
   const std::vector<int>& flat = t.flat();
   if (distinct.size() == n && t.jokers().empty()) {
-    vars.charge((long long)flat.size(), tn->name.c_str());
-    tuples = flat;
-  } else {
+    // The table as it is: one relation per table, sharing its values.
+    auto key = std::make_pair(&t, conflicts);
+    auto it = tableRelations.find(key);
+    if (it == tableRelations.end())
+      it =
+          tableRelations
+              .emplace(key, std::make_pair(plan.relation((int)n, conflicts, t.shared()), tn->table))
+              .first;
+    plan.extension(name, it->second.first, distinct);
+    return;
+  }
+  {
     // Merge the repeated positions, then expand the jokers left.
     size_t d = distinct.size(), nt = t.nbTuples();
     std::vector<std::vector<int>> domValues(d);

@@ -18,7 +18,10 @@
 // Group templates are instantiated by replacing %i and %... in the text of
 // a copy of the template.
 
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "xcsp3/Expression.h"
@@ -73,6 +76,10 @@ class ConstraintTranslator {
 
   VariableTable& vars;
   NetworkPlan& plan;
+  // Relations made of a table as it is: one per table and semantics (the
+  // table is kept alive so that its address is never reused).
+  std::map<std::pair<const TupleTable*, bool>, std::pair<int, std::shared_ptr<TupleTable>>>
+      tableRelations;
   ExpressionParser parser;
   PredicateBuilder builder;
 };

@@ -1,5 +1,7 @@
 #include "xcsp3/NetworkPlan.h"
 
+#include <algorithm>
+
 #include "xcsp3/Text.h"
 
 using CSPXMLParser::AST;
@@ -23,11 +25,18 @@ int NetworkPlan::relation(int arity, bool conflicts, std::vector<int>&& tuples) 
   auto range = relationByHash.equal_range(h);
   for (auto it = range.first; it != range.second; ++it) {
     const Relation& r = relations[it->second];
-    if (r.arity == arity && r.conflicts == conflicts && r.tuples == tuples) return it->second;
+    if (r.arity == arity && r.conflicts == conflicts && *r.tuples == tuples) return it->second;
   }
   int k = (int)relations.size();
-  relations.push_back({arity, conflicts, std::move(tuples)});
+  relations.push_back({arity, conflicts, std::make_shared<std::vector<int>>(std::move(tuples))});
   relationByHash.emplace(h, k);
+  return k;
+}
+
+int NetworkPlan::relation(int arity, bool conflicts,
+                          std::shared_ptr<const std::vector<int>> tuples) {
+  int k = (int)relations.size();
+  relations.push_back({arity, conflicts, std::move(tuples)});
   return k;
 }
 
@@ -99,7 +108,7 @@ void NetworkPlan::element(const std::string& name, Item index, const std::vector
 }
 
 void NetworkPlan::never(const std::string& name, int var) {
-  extension(name, relation(1, false, {}), {var});
+  extension(name, relation(1, false, std::vector<int>()), {var});
 }
 
 AST* NetworkPlan::itemNode(Item it) const {
@@ -147,13 +156,19 @@ void NetworkPlan::emit(CSPXMLParser::CSPParserCallback& cb) {
     cb.beginRelationsSection((int)relations.size());
     for (size_t k = 0; k < relations.size(); ++k) {
       Relation& r = relations[k];
-      int n = (int)(r.tuples.size() / r.arity);
+      const std::vector<int>& tuples = *r.tuples;
+      int n = (int)(tuples.size() / r.arity);
+      // The callback may use the buffer it is given only during the call.
+      std::vector<int> buffer(r.arity);
       cb.beginRelation(relationName((int)k), (int)k, r.arity, n,
                        r.conflicts ? REL_CONFLICT : REL_SUPPORT);
-      for (int t = 0; t < n; ++t)
-        cb.addRelationTuple(r.arity, r.tuples.data() + (size_t)t * r.arity);
+      for (int t = 0; t < n; ++t) {
+        const int* from = tuples.data() + (size_t)t * r.arity;
+        std::copy(from, from + r.arity, buffer.begin());
+        cb.addRelationTuple(r.arity, buffer.data());
+      }
       cb.endRelation();
-      std::vector<int>().swap(r.tuples);  // the builder holds its own copy now
+      r.tuples.reset();  // the builder holds its own copy now
     }
     cb.endRelationsSection();
   }

@@ -11,6 +11,7 @@
 // shared.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -36,6 +37,9 @@ class NetworkPlan {
   // A relation of the given tuples (flat, `arity` values each); returns its
   // index, shared with an equal relation made before.
   int relation(int arity, bool conflicts, std::vector<int>&& tuples);
+  // A relation over tuples held elsewhere (a table of the document), shared
+  // without copying; not compared with the other relations.
+  int relation(int arity, bool conflicts, std::shared_ptr<const std::vector<int>> tuples);
   // A predicate of the given prefix text over `nbParams` parameters.
   int predicate(const std::string& text, int nbParams);
 
@@ -63,7 +67,7 @@ class NetworkPlan {
   struct Relation {
     int arity;
     bool conflicts;
-    std::vector<int> tuples;
+    std::shared_ptr<const std::vector<int>> tuples;
   };
   struct Constraint {
     std::string name;

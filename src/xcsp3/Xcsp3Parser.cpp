@@ -372,6 +372,12 @@ void Xcsp3Parser::endElement(const char*) {
       return;
     case Instance:
       plan->emit(cb);
+      // The network is the callback's now: free the reader's copy.
+      translator.reset();
+      plan.reset();
+      vars.reset(new VariableTable());
+      tables.clear();
+      groupTemplate.reset();
       return;
     default:
       return;
