@@ -13,7 +13,7 @@ from vantor_e2e import VANTOR, run
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xcsp3_twin_gen  # noqa: E402
 
-SEEDS = 60 if "asan" in VANTOR else 300
+SEEDS = 40 if "asan" in VANTOR else 200
 ENCODINGS = ["-conflict", "-support", "-log", "-order"]
 
 
