@@ -76,6 +76,12 @@ const Case cases[] = {
      "beginRelation rel#0 0 2 4 supports\ntuple 0 1\ntuple 2 0\ntuple 2 1\ntuple 2 2\n"
      "beginConstraint c#0 0 2 rel#0 relation 0 [ x/$0 y/$1 ]\n"
      "constraintParameters [ x/$0 y/$1 ]\n"},
+    {"signs and blanks inside tuples",
+     "<extension><list> x y </list><supports>( +1 , -0 )(2,1) ( 0 ,2)(-2147483648,1)"
+     "</supports></extension>",
+     "beginRelation rel#0 0 2 4 supports\ntuple 1 0\ntuple 2 1\ntuple 0 2\ntuple -2147483648 1\n"
+     "beginConstraint c#0 0 2 rel#0 relation 0 [ x/$0 y/$1 ]\n"
+     "constraintParameters [ x/$0 y/$1 ]\n"},
     {"a joker is expanded over the current domain, in conflicts too",
      "<extension><list> b y </list><conflicts> (*,1) (0, 2) </conflicts></extension>",
      "beginRelation rel#0 0 2 3 conflicts\ntuple 0 1\ntuple 1 1\ntuple 0 2\n"
