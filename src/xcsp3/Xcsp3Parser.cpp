@@ -312,6 +312,7 @@ void Xcsp3Parser::endNode() {
       groupTemplate.reset(new XmlNode(std::move(done)));
       return;
     }
+    if (!done.children.empty()) fail("<args> holds the element <" + done.children[0].name + ">");
     std::string name =
         groupHasId ? groupId + "[" + std::to_string(groupArgs) + "]" : nextName(nullptr);
     if (groupHasId) ++nbConstraints;

@@ -83,6 +83,8 @@ const Case constraintCases[] = {
     {"<group><intension> eq(%0,%1) </intension></group>", "<group> has no <args>"},
     {"<group><args> x y </args></group>", "<group> has <args> before its constraint"},
     {"<group><group/></group>", "<group> inside <group> is not allowed"},
+    {"<group><allEqual> %... </allEqual><args> x <list/> </args></group>",
+     "<args> holds the element <list>"},
     {"<intension id=\"x\"> eq(y,z) </intension>", "the id x is defined twice"},
     {"text", "<constraints> holds the text \"text\""},
 };
