@@ -184,4 +184,27 @@ TEST(Xcsp3Translation, EachConstructGivesTheCallsOfItsXcsp21Equivalent) {
   }
 }
 
+TEST(Xcsp3Translation, ElementFromZeroWithAConditionUsesHiddenIndexAndValue) {
+  ReadResult r = readXcsp3(withVariables(
+      "<element><list> x 1 y </list><index> z </index><condition> (lt,b) </condition></element>"));
+  ASSERT_FALSE(r.failed) << r.error;
+  // J = z + 1 over 1..3, a new domain; the value Z over the entries' values
+  // 0..2, the domain of x.  Both after the instance's variables.
+  EXPECT_NE(r.calls.find("beginDomain dom#2 2 3\naddDomainValue 1..3\n"), std::string::npos);
+  EXPECT_NE(r.calls.find("addVariable t[1][1] 7 dom#1 1\naddVariable c#0#index 8 dom#2 2\n"
+                         "addVariable c#0#value 9 dom#0 0\nendVariablesSection\n"),
+            std::string::npos)
+      << r.calls;
+  EXPECT_EQ(networkCalls(r.calls),
+            "beginPredicate pred#0 0\npredicateExpression eq(X0/$0,add(X1/$1,1))\n"
+            "beginPredicate pred#1 1\npredicateExpression lt(X0/$0,X1/$1)\n"
+            "beginConstraint c#0/index 0 2 pred#0 predicate 0 [ c#0#index/$8 z/$2 ]\n"
+            "constraintParameters [ c#0#index/$8 z/$2 ]\n"
+            "beginConstraint c#0 1 4 global:element global 6 "
+            "[ c#0#index/$8 x/$0 y/$1 c#0#value/$9 ]\n"
+            "constraintParameters [ c#0#index/$8 [ x/$0 1 y/$1 ] c#0#value/$9 ]\n"
+            "beginConstraint c#0/value 2 2 pred#1 predicate 1 [ c#0#value/$9 b/$3 ]\n"
+            "constraintParameters [ c#0#value/$9 b/$3 ]\n");
+}
+
 }  // namespace
