@@ -414,7 +414,7 @@ void ConstraintTranslator::extension(const XmlNode& c, const std::string& name) 
     size_t d = distinct.size(), nt = t.nbTuples();
     std::vector<std::vector<int>> domValues(d);
     std::vector<int> merged(d);
-    std::vector<char> set(d), isJoker(n);
+    std::vector<char> set(d);
     const std::vector<size_t>& jk = t.jokers();
     size_t nextJoker = 0;
     long long produced = 0;
