@@ -1,7 +1,6 @@
 #include "xcsp3/PredicateBuilder.h"
 
 #include <climits>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -43,9 +42,24 @@ int PredicateBuilder::eval(const char* op, const std::vector<int>& v) {
   if (is(op, "div")) return b == 0 ? 0 : wrap(a / b);
   if (is(op, "mod")) return b == 0 ? 0 : wrap(a % b);
   if (is(op, "pow")) {
-    double r = std::pow((double)a, (double)b);
-    if (!(r >= (double)INT_MIN && r < 2147483648.0)) return INT_MIN;
-    return (int)r;
+    // Exact while it fits, saturated beyond, as the predicate language
+    // computes it (a negative exponent is guarded against).
+    if (b == 0 || a == 1) return 1;
+    if (a == -1) return (b & 1) ? -1 : 1;
+    if (b < 0 || a == 0) return 0;
+    bool negative = a < 0 && (b & 1);
+    long long x = a, r = 1;
+    for (unsigned long long n = (unsigned long long)b;;) {
+      if (n & 1) {
+        r *= x;
+        if (r > INT_MAX || r < INT_MIN) break;
+      }
+      n >>= 1;
+      if (n == 0) return (int)r;
+      x *= x;
+      if (x > INT_MAX) break;
+    }
+    return negative ? INT_MIN : INT_MAX;
   }
   if (is(op, "min")) return (int)(a < b ? a : b);
   if (is(op, "max")) return (int)(a > b ? a : b);
