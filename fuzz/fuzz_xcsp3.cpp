@@ -9,6 +9,7 @@
 
 #include <libxml/xmlerror.h>
 
+#include "xcsp3/VariableTable.h"
 #include "xcsp3/Xcsp3Reader.h"
 
 using namespace CSPXMLParser;
@@ -48,6 +49,10 @@ NullBuffer nullBuffer;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Smaller limits than the program's: the same checks, reached by inputs
+  // that run in milliseconds rather than seconds.
+  xcsp3::VariableTable::maxVariables = 100000;
+  xcsp3::VariableTable::baseBudget = 1000000;
   xmlSetGenericErrorFunc(nullptr, silent);
   std::cout.rdbuf(&nullBuffer);
   std::cerr.rdbuf(&nullBuffer);

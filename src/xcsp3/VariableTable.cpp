@@ -6,6 +6,9 @@
 
 namespace xcsp3 {
 
+long long VariableTable::maxVariables = 10000000;
+long long VariableTable::baseBudget = 10000000;
+
 namespace {
 
 // "a..b" split at its "..": false when there is none.
@@ -197,17 +200,29 @@ void VariableTable::endArray() {
   const std::string& name = arrayNames[openArray];
   a.cellVar.assign(a.cellDomain.size(), -1);
   std::vector<int> idx(a.dims.size(), 0);
+  // The name of the current cell, "t[1][2]", kept up to date digit by digit
+  // rather than rebuilt for each of the (possibly millions of) cells.
+  std::string cell = name;
+  std::vector<size_t> at(a.dims.size());
+  for (size_t k = 0; k < idx.size(); ++k) {
+    cell += '[';
+    at[k] = cell.size();
+    cell += "0]";
+  }
   for (size_t c = 0; c < a.cellDomain.size(); ++c) {
     if (a.cellDomain[c] >= 0) {
       if (doms[a.cellDomain[c]].empty()) fail("a cell of array " + name + " has an empty domain");
-      std::string n = name;
-      for (int k : idx) n += "[" + std::to_string(k) + "]";
       a.cellVar[c] = (int)vars.size();
-      vars.push_back({n, a.cellDomain[c]});
+      vars.push_back({cell, a.cellDomain[c]});
     }
     for (int k = (int)idx.size() - 1; k >= 0; --k) {
-      if (++idx[k] < a.dims[k]) break;
-      idx[k] = 0;
+      bool carry = ++idx[k] >= a.dims[k];
+      if (carry) idx[k] = 0;
+      // Rewrite the index of dimension k in place.
+      size_t end = cell.find(']', at[k]);
+      cell.replace(at[k], end - at[k], std::to_string(idx[k]));
+      for (size_t j = k + 1; j < idx.size(); ++j) at[j] = cell.find('[', at[j - 1]) + 1;
+      if (!carry) break;
     }
   }
   openArray = -1;

@@ -17,8 +17,9 @@ typedef std::vector<std::pair<int, int>> Intervals;
 
 class VariableTable {
  public:
-  // Largest number of variables and of values in one domain.
-  static const long long maxVariables = 10000000;
+  // Largest number of variables (the fuzz target lowers it, and the work
+  // budget below, to keep every input quick) and of values in one domain.
+  static long long maxVariables;
   static const long long maxDomainSize = 16777215;
   // Largest number of variables one list may expand to.
   static const long long maxListItems = 10000000;
@@ -69,7 +70,7 @@ class VariableTable {
   // items, tuples, predicate text) grows with its size, so that a small
   // document cannot make the reader run for hours.  `credit` is called for
   // every byte of text read; `charge` fails once the budget is spent.
-  static const long long baseBudget = 10000000;
+  static long long baseBudget;
   static const long long budgetPerByte = 1000;
   void credit(size_t bytes) { budget += (long long)bytes * budgetPerByte; }
   void charge(long long units, const char* where) const;
