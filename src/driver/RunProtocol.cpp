@@ -14,11 +14,13 @@
 #include "driver/MyCallback.h"
 #include "search/FinalReport.h"
 #include "search/Solver.h"
+#include "driver/InstanceReader.h"
 #include "xcsp/XMLParser_libxml2.h"
 
 using namespace std;
 
 Solver* s = nullptr;
+bool ignoreObjective = false;
 
 void handle_interrupt(int sig) {
   (void)sig;
@@ -93,6 +95,13 @@ bool prescanArguments(int& argc, char**& argv, int& seed) {
     argv += 2;
     argc -= 2;
   }
+  ignoreObjective = false;
+  if (argc > 1 && !strcmp(argv[1], "-ignoreObjective")) {
+    ignoreObjective = true;
+    argv[1] = argv[0];
+    argv++;
+    argc--;
+  }
   MyCallback::mergeInt = true;
   for (int i = 0; i < argc; i++)
     if (disablesMerge(argv[i])) MyCallback::mergeInt = false;
@@ -107,9 +116,7 @@ int runMain(int argc, char** argv) {
   }
   try {
     MyCallback cb;
-    CSPXMLParser::XMLParser_libxml2<CSPXMLParser::CSPParserCallback,
-                                    CSPXMLParser::DefaultASTFactory>
-        reader(cb);
+    InstanceReader reader(cb, ignoreObjective);
     reader.setPreferredExpressionRepresentation(CSPXMLParser::PREFIX);
     {
       // A document the reader or libxml2 rejects ends here with an
