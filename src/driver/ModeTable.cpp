@@ -17,6 +17,7 @@
 #include "cores/ExtractMUC.h"
 #include "cores/RestoreCoherenceMUC.h"
 #include "driver/MyCallback.h"
+#include "encodings/Encoder.h"
 #include "encodings/Encodings.h"
 #include "localsearch/CompleteWithSlsPrepros.h"
 #include "localsearch/HybridSolver.h"
