@@ -1,6 +1,7 @@
 """End-to-end tests of how "-toCNF" puts its file in place: runs at the same
 time on different files and on the same file, interrupted runs, links
-planted at the file's names, a full disk, unwritable folders and files."""
+planted at the file's names, a full disk, unwritable folders and files, and
+the size bound "-maxSize"."""
 import os
 import resource
 import shutil
@@ -316,6 +317,79 @@ class Permissions(Folder):
                               "in a folder where only its owner may replace it\n" % out)
         self.assertEqual(read(out), b"theirs\n")
         self.assertFolder(["toCNF.cnf"])
+
+
+class SizeBound(Folder):
+    def test_refused_before_writing(self):
+        # The per-variable clauses of a million values are counted before
+        # anything is written.
+        out = self.path("out.cnf")
+        t0 = time.monotonic()
+        rc, stdout, err = run(["-toCNF", "-conflict", out, "-maxSize", "1G"],
+                              stdin_path=inst("wide-domain.xml"))
+        self.assertEqual(rc, 1)
+        self.assertRegex(err, r"^c the CNF file \"%s\" would be larger than the bound of "
+                              r"1073741824 bytes \(at least [0-9]{13} bytes\); nothing was "
+                              r"written\n$" % out)
+        self.assertFolder([])
+
+    def test_stopped_while_writing(self):
+        # Gigabytes of conflict clauses, unknown before the enumeration: the
+        # run stops when the bound would be passed.
+        out = self.path("out.cnf")
+        rc, stdout, err = run(["-toCNF", "-conflict", out, "-maxSize", "100K"],
+                              stdin_path=inst("forbid-all.xml"))
+        self.assertEqual(rc, 1)
+        self.assertEqual(err, "c the CNF file \"%s\" would be larger than the bound of 102400 "
+                              "bytes; nothing was written\n" % out)
+        self.assertFolder([])
+
+    def test_exact_bound_and_default_place(self):
+        # A bound of exactly the file's size gives the same file as no
+        # bound, one byte less gives none; the option also goes with the
+        # default file name.
+        out = self.path("out.cnf")
+        rc, _, err = run(["-toCNF", "-mixed", out], stdin_path=inst("nary-mix-s4.xml"))
+        self.assertEqual(rc, 0, err)
+        whole = read(out)
+        os.remove(out)
+        for bound, status in ((str(len(whole)), 0), (str(len(whole) - 1), 1),
+                              ("1K", 1 if len(whole) > 1024 else 0)):
+            with self.subTest(bound=bound):
+                rc, _, err = run(["-toCNF", "-mixed", out, "-maxSize", bound],
+                                 stdin_path=inst("nary-mix-s4.xml"))
+                self.assertEqual(rc, status, err)
+                if status == 0:
+                    self.assertEqual(read(out), whole)
+                    os.remove(out)
+                self.assertFolder([])
+        rc, _, err = run(["-toCNF", "-conflict", "-maxSize", "3"], stdin_path=inst("tiny.xml"))
+        self.assertEqual(rc, 1)
+        self.assertIn("\"/tmp/toCNF.cnf\" would be larger than the bound of 3 bytes", err)
+
+    def test_bad_values_and_old_command_lines(self):
+        for value in ("-5", "abc", "1X", "", "10KB", "1.5M", "99999999999999999999",
+                      "17179869184G"):
+            with self.subTest(value=value):
+                rc, _, err = run(["-toCNF", "-conflict", self.path("o.cnf"), "-maxSize", value],
+                                 stdin_path=inst("tiny.xml"))
+                self.assertEqual(rc, 1)
+                self.assertEqual(err, "c -maxSize needs a number of bytes, optionally followed "
+                                      "by K, M, G or T, not \"%s\"\n" % value)
+        self.assertFolder([])
+        # Lines without the option keep their meaning: "-maxSize" as the file
+        # name, and too many arguments.
+        with open(inst("tiny.xml"), "rb") as f:
+            p = subprocess.run([VANTOR, "-toCNF", "-conflict", "-maxSize"], stdin=f,
+                               cwd=self.dir, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               timeout=60)
+        check_clean(p.returncode, p.stderr.decode())
+        self.assertEqual(p.returncode, 0)
+        self.assertFolder(["-maxSize"])
+        rc, _, err = run(["-toCNF", "-conflict", self.path("a"), "-maxSize", "1K", "x"],
+                         stdin_path=inst("tiny.xml"))
+        self.assertEqual(rc, 1)
+        self.assertIn("-toCNF -type [output.cnf]", err)
 
 
 if __name__ == "__main__":
