@@ -2,6 +2,7 @@
 // tool) run on the network read from standard input.
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "cores/ExtractMUC.h"
 #include "cores/RestoreCoherenceMUC.h"
 #include "driver/MyCallback.h"
+#include "encodings/Encoder.h"
 #include "encodings/Encodings.h"
 #include "localsearch/CompleteWithSlsPrepros.h"
 #include "localsearch/HybridSolver.h"
@@ -65,6 +67,25 @@ bool readInt(const char* s, long& out) {
   char* end = nullptr;
   out = strtol(s, &end, 10);
   return errno == 0 && *end == '\0';
+}
+
+// A number of bytes: digits, then optionally K, M, G or T (either case) for
+// that power of 1024.
+bool readByteSize(const char* s, uint64_t& out) {
+  if (!s || *s < '0' || *s > '9') return false;
+  uint64_t n = 0;
+  for (; *s >= '0' && *s <= '9'; s++)
+    if (__builtin_mul_overflow(n, 10u, &n) || __builtin_add_overflow(n, (unsigned)(*s - '0'), &n))
+      return false;
+  if (*s) {
+    const char* units = "KMGT";
+    const char* u = strchr(units, toupper((unsigned char)*s));
+    if (!u || s[1]) return false;
+    for (const char* k = units; k <= u; k++)
+      if (__builtin_mul_overflow(n, 1024u, &n)) return false;
+  }
+  out = n;
+  return true;
 }
 
 }  // namespace
@@ -278,11 +299,22 @@ Solver* MyCallback::createSolver(int seed, int argc, char** argv) {
     endRun(0);
   }
   if (is("-toCNF")) {
+    // "-maxSize N" as the last two of at least four more arguments bounds
+    // the size of the file (any shorter line keeps its old meaning).
+    uint64_t maxBytes = ClauseWriter::unbounded;
+    if (argc >= 5 && !strcmp(argv[argc - 2], "-maxSize")) {
+      if (!readByteSize(argv[argc - 1], maxBytes))
+        usageError(string("-maxSize needs a number of bytes, optionally followed by K, M, G or T, "
+                          "not \"") +
+                   argv[argc - 1] + "\"");
+      argc -= 2;
+    }
     if (argc < 3) usageError("-toCNF needs an encoding");
     if (argc > 4) helpAndFail();
-    Solver* enc = createEncoder(argv[2], argc == 4 ? argv[3] : "/tmp/toCNF.cnf", vecCont, vecVar,
-                                maxArity, maxDomain);
+    Encoder* enc = createEncoder(argv[2], argc == 4 ? argv[3] : "/tmp/toCNF.cnf", vecCont, vecVar,
+                                 maxArity, maxDomain);
     if (!enc) helpAndFail();
+    enc->setMaxBytes(maxBytes);
     return enc;
   }
   if (is("-infosCSP")) infosCSP(argc);

@@ -13,7 +13,12 @@
 
 Encoder::Encoder(const std::string& name, const std::vector<Constraint*>& cs,
                  const std::vector<Variable*>& vs, int maxA, int maxD)
-    : nbClauses(0), nbVars(0), file(nullptr), nameFile(name) {
+    : nbClauses(0),
+      nbVars(0),
+      file(nullptr),
+      nameFile(name),
+      maxBytes(ClauseWriter::unbounded),
+      output(nullptr) {
   vecCont = cs;
   vecVar = vs;
   maxArity = maxA;
@@ -27,59 +32,71 @@ Encoder::Encoder(const std::string& name, const std::vector<Constraint*>& cs,
   tupleValues.assign(r, 0);
   posTables.assign(r, nullptr);
   for (size_t i = 0; i < vecVar.size(); i++) tableIndex.emplace(vecVar[i], (int)i);
+  interruptedText = "c interrupted: the encoding did not finish and nothing was written to \"" +
+                    nameFile + "\"\n";
+  interruptedInPlaceText = "c interrupted: the encoding did not finish; what reached \"" +
+                           nameFile + "\" is incomplete\n";
 }
 
-void Encoder::fileError(const std::string& path, const char* what, int err) {
+void Encoder::fileError(const char* what, int err, const char* text) {
   std::cout.flush();
-  std::cerr << "c cannot " << what << " the CNF file \"" << path << "\": " << strerror(err)
-            << std::endl;
+  std::cerr << "c cannot " << what << " the CNF file \"" << nameFile
+            << "\": " << (text ? text : strerror(err)) << std::endl;
+  exit(1);
+}
+
+void Encoder::sizeError(uint64_t atLeast) {
+  std::cout.flush();
+  std::cerr << "c the CNF file \"" << nameFile << "\" would be larger than the bound of "
+            << maxBytes << " bytes";
+  if (atLeast) std::cerr << " (at least " << atLeast << " bytes)";
+  std::cerr << "; nothing was written" << std::endl;
   exit(1);
 }
 
 int Encoder::search(bool) {
-  const std::string tmpName = nameFile + ".tmp";
-  ClauseWriter* tmp = new ClauseWriter();
-  file = tmp;
-  if (!tmp->open(tmpName)) fileError(tmpName, "create", tmp->error());
-  encode();
-  if (!tmp->close()) {
-    int e = tmp->error();
-    unlink(tmpName.c_str());
-    fileError(tmpName, "write", e);
-  }
-  delete tmp;
-  file = nullptr;
+  OutputFiles* out = new OutputFiles(nameFile);
+  output = out;
+  if (!out->prepare()) fileError("create", out->error(), out->detail());
+  uint64_t least = minimumBytes();
+  if (least > maxBytes) sizeError(least);
 
-  ClauseWriter out;
-  if (!out.open(nameFile)) {
-    int e = out.error();
-    unlink(tmpName.c_str());
-    fileError(nameFile, "create", e);
+  int scratch = out->openScratch();
+  if (scratch < 0) fileError("create", out->error(), out->detail());
+  ClauseWriter w;
+  w.attach(scratch, maxBytes);
+  file = &w;
+  try {
+    encode();
+    scratch = w.detach();
+    file = nullptr;
+    std::string header = "p cnf " + std::to_string(nbVars) + " " + std::to_string(nbClauses) + "\n";
+    if (header.size() > maxBytes - w.size()) throw ClauseWriter::WriteFailure{0};
+    if (lseek(scratch, 0, SEEK_SET) != 0) throw ClauseWriter::WriteFailure{errno};
+    int res = out->openResult();
+    if (res < 0) fileError("create", out->error(), out->detail());
+    w.attach(res);
+    w.raw(header);
+    w.copyFrom(scratch);
+    close(scratch);
+    if (!out->publish(w.detach())) fileError("write", out->error(), out->detail());
+  } catch (const ClauseWriter::WriteFailure& f) {
+    out->discard();
+    if (f.err == 0) sizeError(0);
+    fileError("write", f.err);
   }
-  out.raw("p cnf " + std::to_string(nbVars) + " " + std::to_string(nbClauses) + "\n");
-  int in = open(tmpName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
-    int e = errno;
-    out.close();
-    unlink(tmpName.c_str());
-    fileError(tmpName, "read", e);
-  }
-  if (!out.copyFrom(in)) {
-    int e = out.error();
-    close(in);
-    out.close();
-    unlink(tmpName.c_str());
-    fileError(nameFile, "write", e);
-  }
-  close(in);
-  bool ok = out.close();
-  int e = out.error();
-  unlink(tmpName.c_str());
-  if (!ok) fileError(nameFile, "write", e);
   return 0;
 }
 
-void Encoder::showFinal(int) {
+void Encoder::showFinal(int res) {
+  if (res == 3 && !(output && output->isPublished())) {
+    // An interrupt: only calls that are safe in a signal handler.
+    if (output) output->discard();
+    const std::string& t = output && output->inPlace() ? interruptedInPlaceText : interruptedText;
+    ssize_t w = write(STDERR_FILENO, t.data(), t.size());
+    (void)w;
+    _exit(30);
+  }
   FinalReport r;
   r.err("c \n");
   printStatistics(r);
@@ -87,6 +104,46 @@ void Encoder::showFinal(int) {
   uint64_t mem = infoSys->memUsed();
   if (mem != 0) r.err("c # Memory used           : %lluMb\n", (unsigned long long)(mem / 1048576));
   r.finish();
+}
+
+// ---------------------------------------------------------------------------
+// Lower bounds of the size
+
+namespace {
+
+uint64_t satAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+uint64_t satMul(uint64_t a, uint64_t b) {
+  uint64_t r;
+  return __builtin_mul_overflow(a, b, &r) ? UINT64_MAX : r;
+}
+
+}  // namespace
+
+uint64_t Encoder::minimumBytes() {
+  // "p cnf 0 0" and its line end.
+  return satAdd(10, minimumVariableBytes());
+}
+
+uint64_t Encoder::minimumDirectBytes() const {
+  // A literal takes at least 2 bytes ("1 "), a negated one 3, a line end
+  // with its 0 two: the at-least-one clause of n values at least 2n + 2,
+  // each of the n(n-1)/2 at-most-one clauses at least 8.
+  uint64_t total = 0;
+  for (Variable* x : vecVar) {
+    uint64_t n = x->sizeDom > 0 ? (uint64_t)x->sizeDom : 0;
+    total = satAdd(total, 2 * n + 2);
+    total = satAdd(total, satMul(n * (n ? n - 1 : 0) / 2, 8));
+  }
+  return total;
+}
+
+uint64_t Encoder::minimumClauseBytes(const std::vector<VariableEncoding*>& encs) {
+  uint64_t total = 0;
+  for (VariableEncoding* e : encs)
+    for (const std::vector<int>& cl : e->getProhibitedValues())
+      total = satAdd(total, 2 * (uint64_t)cl.size() + 2);
+  return total;
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "encodings/ClauseWriter.h"
+#include "encodings/OutputFiles.h"
 #include "network/InfoValueVar.h"
 #include "network/Variable.h"
 #include "network/constraints/Constraint.h"
@@ -14,19 +15,33 @@
 class VariableEncoding;
 
 // Common part of the CNF encoders.  search() writes the clauses of the
-// encoding (encode()) to "<nameFile>.tmp", then writes the DIMACS header,
-// whose counts are known only then, to nameFile and copies the clauses
-// behind it.  A file that cannot be opened or written is reported on
-// standard error and ends the process with status 1, leaving no temporary
-// file behind.
+// encoding (encode()) to a scratch file, then the DIMACS header, whose counts
+// are known only then, and the clauses behind it to the result file, which
+// then takes the name nameFile (see OutputFiles).  A file that cannot be
+// created or written, and a file that would pass the size bound, are
+// reported on standard error and end the process with status 1 at the first
+// failed write, leaving no temporary file behind; an interrupt ends it with
+// status 30 the same way.
 class Encoder : public Solver {
  public:
   Encoder(const std::string& nameFile, const std::vector<Constraint*>& vecCont,
           const std::vector<Variable*>& vecVar, int maxArity, int maxDom);
 
   int search(bool verb) override;
-  // Time and memory on standard error; the process goes on.
+  // Time and memory on standard error; the process goes on.  Called for an
+  // interrupt (res 3) before the file is in place, it removes what was
+  // written, says so and ends the process with status 30 (safe in a signal
+  // handler).
   void showFinal(int res) override;
+
+  // Largest size of the file in bytes (unbounded by default): a larger file
+  // is refused before anything is written when the clauses known in advance
+  // already pass it, else as soon as the bound would be passed.
+  void setMaxBytes(uint64_t n) { maxBytes = n; }
+  // A lower bound of the size of the file from the clauses whose number and
+  // shape are known before any tuple is enumerated (per-variable clauses);
+  // the header counts as its shortest form.
+  uint64_t minimumBytes();
 
   long long getNbClauses() const { return nbClauses; }
   int getNbVars() const { return nbVars; }
@@ -41,6 +56,13 @@ class Encoder : public Solver {
   virtual void encode() = 0;
   // Lines of the final report between the "c " line and the time line.
   virtual void printStatistics(FinalReport&) {}
+  // Lower bound of the bytes of the per-variable clauses (see minimumBytes).
+  virtual uint64_t minimumVariableBytes() { return 0; }
+  // Lower bound of the bytes of the at-least-one and at-most-one clauses of
+  // every variable, each value written as one literal.
+  uint64_t minimumDirectBytes() const;
+  // Lower bound of the bytes of the given clauses of every variable.
+  static uint64_t minimumClauseBytes(const std::vector<VariableEncoding*>& encs);
 
   // ---- clause helpers (each clause ends with endClause) ----
   void lit(int l) { file->lit(l); }
@@ -124,10 +146,17 @@ class Encoder : public Solver {
   // the current values of x.
   void writeAtLeastAtMostOne(Variable* x);
 
-  // Ends the run with an error about nameFile.
-  [[noreturn]] void fileError(const std::string& path, const char* what, int err);
+  // Ends the run with an error about nameFile: errno err, or the given text.
+  [[noreturn]] void fileError(const char* what, int err, const char* text = nullptr);
+  // Ends the run: the file would pass the size bound (its size would be at
+  // least atLeast bytes when that is not 0).
+  [[noreturn]] void sizeError(uint64_t atLeast);
 
   std::string nameFile;
+  uint64_t maxBytes;
+  OutputFiles* output;  // null until search starts
+  // Interrupt messages, made in advance (nothing is allocated in a handler).
+  std::string interruptedText, interruptedInPlaceText;
   std::vector<VarLits> tables;
   std::unordered_map<const Variable*, int> tableIndex;
   std::vector<const VarLits*> posTables;

@@ -6,9 +6,9 @@
 #include "encodings/supportEncoding.h"
 #include "encodings/supportLogEncoding.h"
 
-Solver* createEncoder(const std::string& option, const std::string& f,
-                      const std::vector<Constraint*>& c, const std::vector<Variable*>& v, int maxA,
-                      int maxD) {
+Encoder* createEncoder(const std::string& option, const std::string& f,
+                       const std::vector<Constraint*>& c, const std::vector<Variable*>& v, int maxA,
+                       int maxD) {
   if (option == "-conflict") return new conflictEncoding(f, c, v, maxA, maxD, DIRECT);
   if (option == "-log") return new conflictEncoding(f, c, v, maxA, maxD, LOG);
   if (option == "-logsup") return new supportLogEncoding(f, c, v, maxA, maxD);

@@ -11,6 +11,17 @@ OrderEncoding::OrderEncoding(const std::string& name, const std::vector<Constrai
   }
 }
 
+uint64_t OrderEncoding::minimumVariableBytes() {
+  // "-1 0", "2 0" and n chain clauses "-1 2 0" at the least, line ends
+  // included.
+  uint64_t total = 0;
+  for (VariableEncoding* e : encs) {
+    uint64_t n = static_cast<VariableOrderEncoding*>(e)->getVarProps().size() - 1;
+    total += 9 + 7 * n;
+  }
+  return total;
+}
+
 void OrderEncoding::domainEncoding() {
   for (VariableEncoding* e : encs) {
     const std::vector<int>& p = static_cast<VariableOrderEncoding*>(e)->getVarProps();

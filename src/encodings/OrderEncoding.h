@@ -16,6 +16,7 @@ class OrderEncoding : public Encoder {
 
  protected:
   void encode() override;
+  uint64_t minimumVariableBytes() override;
   // -p_0, p_n and the chain -p_{k-1} p_k of every variable.
   void domainEncoding();
   virtual void constraintsEncoding();

@@ -18,6 +18,11 @@ conflictEncoding::conflictEncoding(const std::string& name, const std::vector<Co
   }
 }
 
+uint64_t conflictEncoding::minimumVariableBytes() {
+  uint64_t n = minimumClauseBytes(encs);
+  return type == DIRECT ? n + minimumDirectBytes() : n;
+}
+
 void conflictEncoding::encode() {
   buildTables(encs);
   if (type == DIRECT) {

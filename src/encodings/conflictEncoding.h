@@ -22,6 +22,7 @@ class conflictEncoding : public Encoder {
 
  protected:
   void encode() override;
+  uint64_t minimumVariableBytes() override;
 
  private:
   std::vector<VariableEncoding*> encs;  // in variable-list order

@@ -15,6 +15,7 @@ class supportEncoding : public Encoder {
 
  protected:
   void encode() override;
+  uint64_t minimumVariableBytes() override { return minimumDirectBytes(); }
   // At-least-one and at-most-one clauses of every variable over its value
   // numbers; adds the domain sizes to nbVars.
   void writeValueClauses();

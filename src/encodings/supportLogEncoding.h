@@ -17,6 +17,7 @@ class supportLogEncoding : public Encoder {
 
  protected:
   void encode() override;
+  uint64_t minimumVariableBytes() override { return minimumClauseBytes(encs); }
 
  private:
   std::vector<VariableEncoding*> encs;

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +85,14 @@ struct ScratchDir {
     std::filesystem::remove_all(path, ec);
   }
   std::string file(const std::string& name) const { return path + "/" + name; }
+  // Names of the folder's entries, sorted.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(path))
+      out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
 };
 
 inline std::string readFile(const std::string& path) {

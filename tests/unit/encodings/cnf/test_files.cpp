@@ -16,7 +16,8 @@ std::string encode(Net& net, const std::string& option) {
   EXPECT_NE(s, nullptr) << option;
   if (!s) return "";
   s->search(true);
-  EXPECT_FALSE(fileExists(out + ".tmp")) << "temporary file left by " << option;
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.cnf"})
+      << "temporary file left by " << option;
   return readFile(out);
 }
 
