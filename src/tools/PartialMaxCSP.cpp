@@ -260,7 +260,7 @@ int PartialMaxCSP::search(bool) {
   int maxConnexion = 0;
   for (Variable* x : vecVar)
     if (x->nbLink > maxConnexion) maxConnexion = x->nbLink;
-  cutoff = maxConnexion * maxDom * maxArity;
+  cutoff = (int64_t)maxConnexion * maxDom * maxArity;
   // One more than the number of soft constraints until a first complete
   // assignment is scored: no bound may cut the branch of that assignment.
   scoreOfBestInterpretation = (int)vecSoftConstraint.size() + 1;
