@@ -115,6 +115,35 @@ TEST(LocalSearchTools, FlipCounterAndStampsPassThirtyTwoBits) {
   expectStateExact(&ls, "after flips numbered past 2^32");
 }
 
+// Boundary hits of a variable and of the whole search go on past 2^31: a
+// variable found once more is not counted as a new boundary variable.
+TEST(LocalSearchTools, BoundaryCountsPassThirtyTwoBits) {
+  // x = 0 and y = 0 violate the only constraint; both take part in it.
+  Net n;
+  Variable* x = makeVar(n, {0, 1});
+  Variable* y = makeVar(n, {0, 1});
+  Variable* sc[2] = {x, y};
+  RelationExtBin* r = new RelationExtBin("r00b", 0, 1, 0, 1, true);
+  int t[2] = {0, 0};
+  r->addTuple(t);
+  addCons(n, new ConstraintExtBin("c00b", sc, r, 2, 960));
+  Constraint::buildStampTable();
+  LocalSearchTools ls(n.cons, n.vars, 2);
+  x->selectValue(x->positionDom(0));
+  y->selectValue(y->positionDom(0));
+  ls.initDiff();
+  ASSERT_EQ(ls.numFalse, 1);
+  x->score = 2147483647;  // INT32_MAX
+  y->score = 0;
+  ls.nbBoundaries = 4294967295LL;
+  EXPECT_TRUE(ls.increaseVariableBoundary());  // y is new
+  EXPECT_FALSE(ls.increaseVariableBoundary());
+  EXPECT_EQ(x->score, 2147483649LL);
+  EXPECT_EQ(y->score, 2);
+  EXPECT_EQ(ls.getNbVarBoundaries(), 1);
+  EXPECT_EQ(ls.getNbBoundaries(), 4294967299LL);
+}
+
 // Decisions at the current values, propagation, refutations and
 // backtracks as the hybrid solver makes them, with flips in between: after
 // every repair the state equals the recomputed one on the live domains.
