@@ -120,16 +120,16 @@ void DdnnfCompiler::showFinal(int) {
   FinalReport r;
   r.err("c \nc # temps = %g\n", tpsElapsed());
   r.err("c Information about the compilation process\n");
-  r.err("c Number of OR nodes: %d\n", nbOrNodes);
-  r.err("c Number of decomposable AND nodes: %d\n", nbAndNodes);
+  r.err("c Number of OR nodes: %lld\n", (long long)nbOrNodes);
+  r.err("c Number of decomposable AND nodes: %lld\n", (long long)nbAndNodes);
   r.err("c Number of edges: %llu\n", (unsigned long long)nbEdges);
-  r.err("c Number of positive hits: %d\n", nbPosCacheHit);
-  r.err("c Number of negative hits: %d\n", nbNegCacheHit);
-  r.err("c Number of true nodes: %d\n", nbTrueNodes);
-  r.err("c Number of false nodes: %d\n", nbFalseNodes);
+  r.err("c Number of positive hits: %lld\n", (long long)nbPosCacheHit);
+  r.err("c Number of negative hits: %lld\n", (long long)nbNegCacheHit);
+  r.err("c Number of true nodes: %lld\n", (long long)nbTrueNodes);
+  r.err("c Number of false nodes: %lld\n", (long long)nbFalseNodes);
   uint64_t mem = infoSys->memUsed();
   if (mem != 0) r.err("c # Memory used           : %lluMb\n", (unsigned long long)(mem / 1048576));
-  r.out("d ASSIGNMENTS %d\n", cspAC->nbDecision);
+  r.out("d ASSIGNMENTS %lld\n", (long long)cspAC->nbDecision);
   r.out("d CHECKS %llu\n", (unsigned long long)Constraint::nbChecks);
 
   // Called while compiling: an interrupt.  The run ends here without a
@@ -138,19 +138,20 @@ void DdnnfCompiler::showFinal(int) {
   r.finish();
 }
 
-void DdnnfCompiler::progress(int n) {
+void DdnnfCompiler::progress(int64_t n) {
   if (n % 262144 == 0)
     fprintf(stderr,
             "c | %7s | %8s | %12s | %10s | %10s | %10s | %10s | %10s | %10s | %10s | %6s |\n",
             "time", "#run", "#conflicts", "#v nodes", "#T nodes", "#F nodes", "#& nodes",
             "universal", "#pos hits", "#neg hits", "mem(MB)");
   if (n != 0 && n % 8192 == 0)
-    fprintf(
-        stderr,
-        "c | %7.2lf | %8d | %12lu | %10d | %10d | %10d | %10d | %10d | %10d | %10d | %4.0lf Mb |\n",
-        tpsElapsed(), n, (unsigned long)nbTotalConflicts, nbOrNodes, nbTrueNodes, nbFalseNodes,
-        nbAndNodes, nbUniversalDetected, nbPosCacheHit, nbNegCacheHit,
-        (double)infoSys->memUsed() / 1048576.0);
+    fprintf(stderr,
+            "c | %7.2lf | %8lld | %12llu | %10lld | %10lld | %10lld | %10lld | "
+            "%10lld | %10lld | %10lld | %4.0lf Mb |\n",
+            tpsElapsed(), (long long)n, (unsigned long long)nbTotalConflicts, (long long)nbOrNodes,
+            (long long)nbTrueNodes, (long long)nbFalseNodes, (long long)nbAndNodes,
+            (long long)nbUniversalDetected, (long long)nbPosCacheHit, (long long)nbNegCacheHit,
+            (double)infoSys->memUsed() / 1048576.0);
 }
 
 Variable* DdnnfCompiler::pickVariable() { return pickDomWdeg(*vecPickVar); }
@@ -209,7 +210,7 @@ bool DdnnfCompiler::checkSat(int L) {
 }
 
 Tree* DdnnfCompiler::searchRec() {
-  int n = nbCalls++;
+  int64_t n = nbCalls++;
   progress(n);
 
   Frame& f = frame(depth);

@@ -49,9 +49,9 @@ class DdnnfCompiler : public Solver {
   std::vector<Constraint*>* vecCurrentConst;
   uint64_t nbTotalConflicts;
   int nbCallMAC;
-  int conflict;
-  int born;
-  int nbAndNodes, nbCalls, nbOrNodes, nbTrueNodes, nbFalseNodes, nbPosCacheHit, nbNegCacheHit,
+  int64_t conflict;
+  int64_t born;
+  int64_t nbAndNodes, nbCalls, nbOrNodes, nbTrueNodes, nbFalseNodes, nbPosCacheHit, nbNegCacheHit,
       nbUniversalDetected;
   Cache cache;
   uint64_t nbEdges;
@@ -85,7 +85,7 @@ class DdnnfCompiler : public Solver {
   size_t decompose(Frame& f);
   void decomposeRec(Variable* v, std::vector<Variable*>& tmp, std::vector<Constraint*>& tmpConst,
                     int id);
-  void progress(int n);
+  void progress(int64_t n);
 
   std::vector<std::unique_ptr<Frame>> frames;
   size_t depth;

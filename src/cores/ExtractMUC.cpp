@@ -495,8 +495,8 @@ void ExtractMUC::showFinal(int res) {
   if (mem != 0) r.out("c Memory used           : %gMb\n", (double)mem / 1048576);
   r.out("c\nc Number of constraints: %d\n", initNbConstraint);
   r.out("c Number of variables: %zu\nc\n", vecVar.size());
-  r.out("c Info complete appraoch \nc ASSIGNMENTS %d\nc CHECKS %llu\nc\n", cspAC->getNbDecision(),
-        (unsigned long long)Constraint::nbChecks);
+  r.out("c Info complete appraoch \nc ASSIGNMENTS %lld\nc CHECKS %llu\nc\n",
+        (long long)cspAC->getNbDecision(), (unsigned long long)Constraint::nbChecks);
   r.out("c Number of call CSP solver: %d\nc\n", nbCallMAC);
   r.out("c Number of constraints removed because not active during the MAC calls: %d\n",
         removedNotActive);

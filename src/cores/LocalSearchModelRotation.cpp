@@ -37,7 +37,7 @@ void LocalSearchModelRotation::recupInfoSelector() {
   dbSelector->addSelectors(scratch);
 }
 
-int LocalSearchModelRotation::performRL(int maxFlips) {
+int LocalSearchModelRotation::performRL(int64_t maxFlips) {
   for (Constraint* c : vecCont)
     if (c->soft) c->setWeight(1);
   setUpModel();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,10 @@ class LocalSearchModelRotation : public ModelRotation {
   // Local search of maxFlips flips (grown by bumpLS per new core constraint,
   // at most 200000 beyond the current flip); returns the constraints newly
   // marked.
-  int performRL(int maxFlips);
+  int performRL(int64_t maxFlips);
 
   int maxDom;
-  int numflip;
+  int64_t numflip;
   int initLS;
   int bumpLS;
   int maxSizeSelector;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 SelectorsDataBase::SelectorsDataBase(int nbConstraints)
     : data(nullptr), nbElt(0), size(nbConstraints + 1) {
@@ -63,16 +64,34 @@ void SelectorsDataBase::addSelectors(const std::vector<int>& v) {
     }
     j++;
   }
-  if (add) {
-    Selectors* s = new Selectors;
-    s->nbSelector = n;
-    s->abstraction = a;
-    s->setSelector = (int*)malloc(sizeof(int) * (n > 0 ? n : 1));
-    for (int k = 0; k < n; k++) s->setSelector[k] = v[k];
-    data = (Selectors**)realloc(data, sizeof(Selectors*) * (nbElt + 1));
-    data[nbElt++] = s;
+  if (add && !append(v, a)) {
+    // Out of memory: the store stays valid, the marks are cleared.
+    for (int x : v) tabTmp[x] = 0;
+    throw std::bad_alloc();
   }
   for (int x : v) tabTmp[x] = 0;
+}
+
+bool SelectorsDataBase::append(const std::vector<int>& v, uint32_t a) {
+  int n = (int)v.size();
+  // One more slot first: a store whose array has room to spare is still
+  // valid if a later allocation fails.
+  Selectors** grown = (Selectors**)realloc(data, sizeof(Selectors*) * (nbElt + 1));
+  if (!grown) return false;
+  data = grown;
+  int* elts = (int*)malloc(sizeof(int) * (n > 0 ? n : 1));
+  if (!elts) return false;
+  Selectors* s = new (std::nothrow) Selectors;
+  if (!s) {
+    free(elts);
+    return false;
+  }
+  for (int k = 0; k < n; k++) elts[k] = v[k];
+  s->setSelector = elts;
+  s->nbSelector = n;
+  s->abstraction = a;
+  data[nbElt++] = s;
+  return true;
 }
 
 bool SelectorsDataBase::removeElts(int j) {

@@ -24,7 +24,9 @@ class SelectorsDataBase {
   int getAssign(int i) const { return tabRemove[i]; }
 
   // Adds v unless a recorded set is a subset of it; deletes every recorded
-  // proper superset of v.
+  // proper superset of v.  Throws std::bad_alloc when memory runs out: v is
+  // then not added, and the store holds some of its earlier sets (dropping
+  // a superset of v only loses propagation, never soundness).
   void addSelectors(const std::vector<int>& v);
   // Marks the numbers of rmV false and propagates; the numbers that became
   // true are appended to propagate.
@@ -42,6 +44,9 @@ class SelectorsDataBase {
  private:
   static uint32_t bit(int i) { return 1u << ((unsigned)i % 32u); }
   void removeAt(int j);
+  // Appends a copy of v with abstraction a; false when memory ran out, with
+  // the store still valid and v not added.
+  bool append(const std::vector<int>& v, uint32_t a);
   // Rewrites S after discards; false when S became satisfied and was removed.
   bool removeElts(int j);
   SelectorsDataBase(const SelectorsDataBase&) = delete;

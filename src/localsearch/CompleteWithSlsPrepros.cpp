@@ -23,7 +23,7 @@ int CompleteWithSlsPrepros::search(bool) {
   Metaheuristic* mh = metaheuristic;
   for (numtry = 1; tpsElapsed() < timeLimit; numtry++) {
     startTry();
-    int budget = super(numtry) * 100000;
+    int64_t budget = tryBudget();
     for (numflip = 0; numflip < budget; numflip++) {
       if (ls->numFalse == 0) return 1;
       ls->increaseVariableBoundary();
@@ -70,7 +70,8 @@ int CompleteWithSlsPrepros::completeSearch() {
 
   LocalConsistancyAC* ac = cspAC;
   stack.clear();
-  int born = 10, run = 1, conflicts = 0;
+  int64_t born = 10, conflicts = 0;
+  int run = 1;
   for (;;) {
     if (ac->propagate()) {
       ac->lPropagate->drain();
@@ -78,8 +79,9 @@ int CompleteWithSlsPrepros::completeSearch() {
       conflicts++;
       if (conflicts > born && ac->decisionLevel > 1) {
         born += born / 2;
-        fprintf(stderr, "c | %6d | %7d | %8d | %10lld | %7.1lf |\n", run, conflicts, ac->nbDecision,
-                (long long)Constraint::nbChecks, infoSys->elapsed_seconds());
+        fprintf(stderr, "c | %6d | %7lld | %8lld | %10lld | %7.1lf |\n", run, (long long)conflicts,
+                (long long)ac->nbDecision, (long long)Constraint::nbChecks,
+                infoSys->elapsed_seconds());
         ac->cancelUntil(0);
         stack.clear();
         run++;

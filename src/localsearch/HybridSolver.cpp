@@ -68,11 +68,12 @@ void HybridSolver::print_statistics_header() {
 
 void HybridSolver::printLine() {
   double t = tpsElapsed();
-  fprintf(stderr,
-          "c | %6d | %7d | %8d | %7d | %7d | %8.1lf | --- | %7d | %8d | %10lld | %7.1lf |\n", run,
-          lsTools->nbFlipsPerform, lsTools->nbVarBoundaries, metaheuristic->getNbAleaTry(),
-          lsTools->maxSatTmp, t > 0 ? numflip / t : 0.0, conflict, cspAC->nbDecision,
-          (long long)Constraint::nbChecks, t);
+  fprintf(
+      stderr,
+      "c | %6d | %7lld | %8d | %7lld | %7d | %8.1lf | --- | %7lld | %8lld | %10lld | %7.1lf |\n",
+      run, (long long)lsTools->nbFlipsPerform, lsTools->nbVarBoundaries,
+      (long long)metaheuristic->getNbAleaTry(), lsTools->maxSatTmp, t > 0 ? numflip / t : 0.0,
+      (long long)conflict, (long long)cspAC->nbDecision, (long long)Constraint::nbChecks, t);
 }
 
 void HybridSolver::addCredit(long long n) {
@@ -91,7 +92,7 @@ bool HybridSolver::restartLS() {
   if (lsTools->numFalse == 0) return true;
   randomInterpretation();
   numtry++;
-  nbFlipBeforeRestartRL = super(numtry) * 100000;
+  nbFlipBeforeRestartRL = (int64_t)super(numtry) * 100000;
   return false;
 }
 
@@ -263,17 +264,19 @@ int HybridSolver::fixeBoundarie() {
   stack.clear();
   if (ac->decisionLevel != 0) ac->cancelUntilDiff(0);
 
-  int credit;
+  // The credit is an int budget: a larger limit gives the largest one.
+  int64_t c;
   if (born < bumpFindMaxSat)
-    credit = bumpFindMaxSat;
+    c = bumpFindMaxSat;
   else if (run < 10)
-    credit = born;
+    c = born;
   else if (run <= 16)
-    credit = born > INT_MAX / 2 ? INT_MAX : 2 * born;
+    c = born > INT_MAX / 2 ? INT_MAX : 2 * born;
   else if (run <= 24)
-    credit = born;
+    c = born;
   else
-    credit = born / 2;
+    c = born / 2;
+  int credit = c > INT_MAX ? INT_MAX : (int)c;
   lastNumFlipRestart = credit;
   cerr << "c lastNumFlipRestart = " << credit << endl;
 
@@ -344,10 +347,10 @@ void HybridSolver::showFinal(int res) {
   FinalReport r;
   double t = tpsElapsed();
   r.err("c \nc # temps = %g\n", t);
-  r.err("c # nombre de switch effectué : %d\n", lsTools->nbFlipsPerform);
+  r.err("c # nombre de switch effectué : %lld\n", (long long)lsTools->nbFlipsPerform);
   r.err("c # restart RL : %d\n", numtry);
   r.err("c # nombre de switch par seconde = %g switch/s\n", lsTools->nbFlipsPerform / t);
-  r.err("c # boundaries augmentation : %d\n", lsTools->nbBoundaries);
+  r.err("c # boundaries augmentation : %lld\n", (long long)lsTools->nbBoundaries);
   uint64_t mem = infoSys->memUsed();
   if (mem != 0) r.err("c # Memory used           : %lluMb\n", (unsigned long long)(mem / 1048576));
   reportStatus(r, res, cspAC ? cspAC->nbDecision : 0, true);

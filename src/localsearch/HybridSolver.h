@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,20 +18,20 @@ class HybridSolver : public Solver {
  public:
   int nbValeurProp;
   InfoValueVar** tabTmp;
-  int nullFlip;
+  int64_t nullFlip;
   int nbAleaFinal;
   int seed;
-  int numflip;
+  int64_t numflip;
   int numtry;
   std::string method;
   LocalSearchTools* lsTools;
   Metaheuristic* metaheuristic;
-  int nbFlipBeforeRestartRL;     // flips left before the next local-search restart
-  std::vector<Variable*> stack;  // variables fixed or decided in the engine
-  int conflict;                  // conflicts since the last engine restart
-  int born;                      // conflict limit of the engine run
-  int run;                       // engine run, from 1
-  int lastNumFlipRestart;        // stagnation credit
+  int64_t nbFlipBeforeRestartRL;  // flips left before the next local-search restart
+  std::vector<Variable*> stack;   // variables fixed or decided in the engine
+  int64_t conflict;               // conflicts since the last engine restart
+  int64_t born;                   // conflict limit of the engine run
+  int run;                        // engine run, from 1
+  int lastNumFlipRestart;         // stagnation credit
   int initNumFlip;
   int boundLev;
   bool boundariePropagate, boundary;

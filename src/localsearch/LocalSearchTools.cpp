@@ -127,11 +127,11 @@ void LocalSearchTools::initDiff() {
   if (currentMaxSat < maxSat) maxSat = currentMaxSat;
 }
 
-void LocalSearchTools::flips(Variable* v, InfoValueVar* p, int numflip) {
+void LocalSearchTools::flips(Variable* v, InfoValueVar* p, int64_t numflip) {
   unsigned pNew = p->header.prop;
   unsigned pOld = v->infoCurrent->header.prop;
   nbFlipsPerform++;
-  p->header.changed = (unsigned)numflip & InfoValueVar::maxField;
+  p->header.changed = (uint64_t)numflip;
   v->diffNotDef = true;
   v->infoCurrent = p;
   Constraint** lc = v->vecCont;
@@ -158,7 +158,7 @@ void LocalSearchTools::flips(Variable* v, InfoValueVar* p, int numflip) {
 void LocalSearchTools::flipUpdateDiff(Variable* v, InfoValueVar* infoTmp) {
   unsigned pNew = infoTmp->header.prop;
   unsigned pOld = v->infoCurrent->header.prop;
-  infoTmp->header.changed = (unsigned)nbFlipsPerform & InfoValueVar::maxField;
+  infoTmp->header.changed = (uint64_t)nbFlipsPerform;
   nbFlipsPerform++;
   v->diffNotDef = true;
   v->infoCurrent = infoTmp;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "network/InfoValueVar.h"
@@ -25,8 +26,8 @@ class LocalSearchTools {
   int* tuple;         // scratch tuple
   std::vector<Constraint*> vecCont;
   std::vector<Variable*> vecVar;
-  int nbFlipsPerform;
-  int nbBoundaries;
+  int64_t nbFlipsPerform;
+  int64_t nbBoundaries;
   int nbLastVarBoundarie;
   int nbVarBoundaries;
 
@@ -42,8 +43,9 @@ class LocalSearchTools {
   // changed stamp 0 for every candidate value.
   void initChanged();
 
-  // p becomes the current value of v; the falsified set and the cost follow.
-  void flips(Variable* v, InfoValueVar* p, int numflip);
+  // p becomes the current value of v, stamped with numflip; the falsified
+  // set and the cost follow.
+  void flips(Variable* v, InfoValueVar* p, int64_t numflip);
   // As flips, for an interpretation whose current values may lie outside
   // the live domains: also re-aligns the bit of every current value of the
   // constraints whose status changed.
@@ -86,8 +88,8 @@ class LocalSearchTools {
   void setMaxSat(int m) { maxSat = m; }
   void setMaxSatTmp(int m) { maxSatTmp = m; }
   int getCurrentMaxSat() const { return currentMaxSat; }
-  int getNbFlips() const { return nbFlipsPerform; }
-  int getNbBoundaries() const { return nbBoundaries; }
+  int64_t getNbFlips() const { return nbFlipsPerform; }
+  int64_t getNbBoundaries() const { return nbBoundaries; }
   int getNbVarBoundaries() const { return nbVarBoundaries; }
 
  private:

@@ -157,7 +157,7 @@ NoveltyBase::Scan NoveltyBase::scan(bool randomStart) {
   int ar = c->arity;
   int s = randomStart ? rand() % ar : c->giveAleatNumber();
   bestDiff = minGain;
-  long long youngStamp = -1;
+  int64_t youngStamp = -1;  // below every stamp
   for (int k = 0; k < ar; k++) {
     int pos = (s + k) % ar;
     Variable* x = c->scope[pos];
@@ -168,12 +168,12 @@ NoveltyBase::Scan NoveltyBase::scan(bool randomStart) {
       InfoValueVar* a = x->infoVal[i];
       if (a == cur) continue;
       int g = dcur - a->diff;
-      long long b = a->header.changed;
+      int64_t b = (int64_t)a->header.changed;
       if (b > youngStamp) {
         r.youngest = a;
         youngStamp = b;
       }
-      if (g > bestDiff || (r.best && g == bestDiff && b < (long long)r.best->header.changed)) {
+      if (g > bestDiff || (r.best && g == bestDiff && b < (int64_t)r.best->header.changed)) {
         if (r.best) {
           tabTmp[1] = tabTmp[0];
           r.second = r.best;
@@ -186,7 +186,7 @@ NoveltyBase::Scan NoveltyBase::scan(bool randomStart) {
         bestDiff = g;
         r.bestFlag = bits.get(a->header.prop);
       } else if (g > r.secondGain ||
-                 (r.second && g == r.secondGain && b < (long long)r.second->header.changed)) {
+                 (r.second && g == r.secondGain && b < (int64_t)r.second->header.changed)) {
         r.second = a;
         tabTmp[1].v = x;
         tabTmp[1].p = a;

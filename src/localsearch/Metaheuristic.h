@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ class Metaheuristic {
  public:
   int bestDiff;  // gain of the last chosen move; -1 after a random walk
   LocalSearchTools* lsTools;
-  int nbAleaTry;       // random walks taken
+  int64_t nbAleaTry;   // random walks taken
   coupleFlip* tabTmp;  // equally good moves; slots 0 and 1: best and second (Novelty)
   int sizeTabTmp;
 
@@ -36,8 +37,8 @@ class Metaheuristic {
   coupleFlip switchAlea();
 
   int getBestDiff() const { return bestDiff; }
-  int getNbAleaTry() const { return nbAleaTry; }
-  void setNbAleaTry(int n) { nbAleaTry = n; }
+  int64_t getNbAleaTry() const { return nbAleaTry; }
+  void setNbAleaTry(int64_t n) { nbAleaTry = n; }
 
   // The strategy of the given option name ("-alea", "-gcsp", "-wcsp",
   // "-best", "-novelty", "-rnovelty", "-wcspSatCont", "-noveltySatCont"),

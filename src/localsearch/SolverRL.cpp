@@ -51,10 +51,12 @@ void SolverRL::print_statistics_header() {
 
 void SolverRL::showInter() {
   double lap = infoSys->elapsed_seconds();
-  fprintf(stderr, "c | %6d | %7d | %8d | %7d | %7d | %8.1lf | %7.1lf |\n", numtry, numflip,
-          nullFlip, metaheuristic->getNbAleaTry(), lsTools->maxSatTmp,
-          lap > 0 ? numflip / lap : 0.0, lap);
+  fprintf(stderr, "c | %6d | %7lld | %8lld | %7lld | %7d | %8.1lf | %7.1lf |\n", numtry,
+          (long long)numflip, (long long)nullFlip, (long long)metaheuristic->getNbAleaTry(),
+          lsTools->maxSatTmp, lap > 0 ? numflip / lap : 0.0, lap);
 }
+
+int64_t SolverRL::tryBudget() { return (int64_t)super(numtry) * 100000; }
 
 void SolverRL::startTry() {
   nullFlip = 0;
@@ -74,7 +76,7 @@ int SolverRL::search(bool) {
   Metaheuristic* mh = metaheuristic;
   for (numtry = 1;; numtry++) {
     startTry();
-    int budget = super(numtry) * 100000;
+    int64_t budget = tryBudget();
     for (numflip = 0; numflip < budget; numflip++) {
       if (ls->numFalse == 0) return 1;
       coupleFlip m = mh->nextChoice();
@@ -91,7 +93,7 @@ void SolverRL::showFinal(int res) {
   FinalReport r;
   double t = tpsElapsed();
   r.err("c \nc # temps = %g\n", t);
-  r.out("c # nombre de switch effectué : %d\n", lsTools->nbFlipsPerform);
+  r.out("c # nombre de switch effectué : %lld\n", (long long)lsTools->nbFlipsPerform);
   r.err("c # nombre de switch par seconde = %g switch/s\n", lsTools->nbFlipsPerform / t);
   uint64_t mem = infoSys->memUsed();
   if (mem != 0) r.err("c # Memory used           : %lluMb\n", (unsigned long long)(mem / 1048576));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,11 @@ class SolverRL : public Solver {
  public:
   int nbValeurProp;
   InfoValueVar** tabTmp;
-  int nullFlip;
+  int64_t nullFlip;
   int nbAleaFinal;
   int seed;
-  int numflip;  // flips of the current try
-  int numtry;   // current try, from 1
+  int64_t numflip;  // flips of the current try
+  int numtry;       // current try, from 1
   std::string method;
   LocalSearchTools* lsTools;
   Metaheuristic* metaheuristic;
@@ -33,6 +34,8 @@ class SolverRL : public Solver {
   void print_statistics_header();
   // Statistics line of the current try.
   void showInter();
+  // Flip budget of try number `numtry`: its Luby term times 100000.
+  int64_t tryBudget();
 
  protected:
   // A fresh random interpretation for a new try.

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "network/XmlText.h"
+
 Domain::Domain() : name("unknow") {}
 
 Domain::Domain(const std::string& n) : name(n) {}
@@ -12,7 +14,7 @@ void Domain::aff() const {
 }
 
 void Domain::showXCSP2() const {
-  std::cout << "<domain name=\"" << name << "\" nbValues=\"" << v.size() << "\">";
+  std::cout << "<domain name=\"" << xmlEscape(name) << "\" nbValues=\"" << v.size() << "\">";
   size_t i = 0;
   bool first = true;
   while (i < v.size()) {

@@ -1,10 +1,14 @@
 #pragma once
 
-// One value of one variable.  The four numbering fields are 24-bit
-// bit-fields, each in the low bits of its own 32-bit word.
+#include <cstdint>
+
+// One value of one variable.  The three numbering fields are 24-bit
+// bit-fields, each in the low bits of its own 32-bit word; the local-search
+// age stamp is a full 64-bit flip number, so that the order of ages stays
+// exact however long a search runs.
 class InfoValueVar {
  public:
-  // Largest number a 24-bit field holds.
+  // Largest number a 24-bit numbering field holds.
   static const unsigned maxField = 16777215u;
 
   int diff;
@@ -16,10 +20,11 @@ class InfoValueVar {
     unsigned : 0;
     unsigned posInVar : 24;
     unsigned : 0;
-    unsigned changed : 24;
+    uint64_t changed;  // flip number at which the value last became current
   } header;
 
-  static_assert(sizeof(Header) == 16, "each numbering field takes a 32-bit word of its own");
+  static_assert(sizeof(Header) == 24,
+                "each numbering field takes a 32-bit word of its own, the stamp 64 bits");
 
   // Next global number; the first record of the run gets 1.
   static int currentProp;
@@ -53,8 +58,8 @@ class InfoValueVar {
   void increaseDiff(int n) { diff += n; }
   void decreaseDiff(int n) { diff -= n; }
   int getDom() const { return dom; }
-  unsigned getChanged() const { return header.changed; }
-  void setChanged(unsigned c) { header.changed = c; }
+  uint64_t getChanged() const { return header.changed; }
+  void setChanged(uint64_t c) { header.changed = c; }
 
   void aff() const;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -26,7 +27,7 @@ class Variable {
   int currentSizeDom;
   int sizeDom;
   int maxValDom, minValDom;
-  int score;
+  int64_t score;  // local search: times found on the boundary of the falsified constraints
   int minProp;
   InfoValueVar** infoVal;
   InfoValueVar* infoCurrent;

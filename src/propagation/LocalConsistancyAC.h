@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "network/Variable.h"
@@ -62,8 +63,8 @@ class LocalConsistancyAC {
   std::vector<Constraint*>& getConstraints() { return vecCont; }
   std::vector<Variable*>& getVariables() { return vecVar; }
   ListPropagate* getLPropagate() { return lPropagate; }
-  int getNbDecision() const { return nbDecision; }
-  int getNbChecks() const { return nbChecks; }
+  int64_t getNbDecision() const { return nbDecision; }
+  int64_t getNbChecks() const { return nbChecks; }
   int getDecisionLevel() const { return decisionLevel; }
   bool getDiffModified() const { return diffModified; }
   void setDiffModified(bool b) { diffModified = b; }
@@ -102,8 +103,8 @@ class LocalConsistancyAC {
   int maxArity, maxDom;
   bool preprosOK;
   int decisionLevel;
-  int nbDecision;
-  int nbChecks;
+  int64_t nbDecision;
+  int64_t nbChecks;
   bool diffModified;
 
  private:

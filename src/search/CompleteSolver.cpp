@@ -35,8 +35,9 @@ int CompleteSolver::macLoop(bool verb, bool lapAtRestart) {
         if (lapAtRestart) {
           double t = infoSys->elapsed_seconds();
           if (verb)
-            fprintf(stderr, "c | %6d | %7d | %8d | %10lld | %7.1lf |\n", run, conflict,
-                    ac->nbDecision, (long long)Constraint::nbChecks, t);
+            fprintf(stderr, "c | %6d | %7lld | %8lld | %10lld | %7.1lf |\n", run,
+                    (long long)conflict, (long long)ac->nbDecision, (long long)Constraint::nbChecks,
+                    t);
         }
         conflict = 0;
         ac->cancelUntil(0);

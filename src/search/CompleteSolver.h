@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "search/Solver.h"
@@ -39,8 +40,8 @@ class CompleteSolver : public Solver {
   void reinitLocalConsistancy() { cspAC->reinitLocalConsistancy(); }
 
   int nbCallMAC;
-  int conflict;
-  int born;
+  int64_t conflict;  // conflicts since the last restart
+  int64_t born;      // conflict limit of the current run
 
  protected:
   // The MAC loop shared by search and restartAndsolve: propagate, and on a

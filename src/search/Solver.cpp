@@ -88,8 +88,9 @@ Variable* Solver::pickDomWdeg(const std::vector<Variable*>& vars) {
   return chosen;
 }
 
-void Solver::reportStatus(FinalReport& r, int res, int nbDecision, bool current) {
-  r.out("d ASSIGNMENTS %d\nd CHECKS %llu\n", nbDecision, (unsigned long long)Constraint::nbChecks);
+void Solver::reportStatus(FinalReport& r, int res, int64_t nbDecision, bool current) {
+  r.out("d ASSIGNMENTS %lld\nd CHECKS %llu\n", (long long)nbDecision,
+        (unsigned long long)Constraint::nbChecks);
   switch (res) {
     case 1:
       r.out("s SATISFIABLE\nv");

@@ -61,7 +61,7 @@ class Solver {
   // line of each variable's value at position 0, or of its local-search
   // value when current) and the end with 10, 20, 30.  Any other res writes
   // no status line and returns.
-  void reportStatus(FinalReport& r, int res, int nbDecision, bool current);
+  void reportStatus(FinalReport& r, int res, int64_t nbDecision, bool current);
   // The names of the constraints of list in ascending constraint number,
   // each followed by a blank, on standard output.  Sorts list in place, so
   // that the report allocates nothing.

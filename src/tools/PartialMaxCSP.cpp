@@ -262,7 +262,7 @@ int PartialMaxCSP::search(bool) {
   int maxConnexion = 0;
   for (Variable* x : vecVar)
     if (x->nbLink > maxConnexion) maxConnexion = x->nbLink;
-  cutoff = maxConnexion * maxDom * maxArity;
+  cutoff = (int64_t)maxConnexion * maxDom * maxArity;
   scoreOfBestInterpretation = (int)vecSoftConstraint.size();
   leafFound = false;
   leafExhausted = false;
@@ -320,7 +320,7 @@ void PartialMaxCSP::showFinal(int res) {
   FinalReport r;
   double t = tpsElapsed();
   r.err("c \nc # temps = %g\n", t);
-  r.err("c # nombre de switch effectué : %d\n", lsTools->nbFlipsPerform);
+  r.err("c # nombre de switch effectué : %lld\n", (long long)lsTools->nbFlipsPerform);
   r.err("c # restart RL : %d\n", numtry);
   r.err("c # nombre de switch par seconde = %g switch/s\n",
         t > 0 ? lsTools->nbFlipsPerform / t : 0.0);

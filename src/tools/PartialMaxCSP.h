@@ -6,6 +6,7 @@
 // violated under the partial assignment.  The score is the number of
 // violated soft constraints; lower is better.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,25 +19,25 @@ class PartialMaxCSP : public Solver {
  public:
   int nbValeurProp;
   InfoValueVar** tabTmp;
-  int nullFlip;
+  int64_t nullFlip;
   int nbAleaFinal;
   int seed;
-  int numflip;
+  int64_t numflip;
   int numtry;
-  int nbFlipBeforeRestartRL;
+  int64_t nbFlipBeforeRestartRL;
   std::string method;
   LocalSearchTools* lsTools;
   Metaheuristic* metaheuristic;
   std::vector<Variable*> stack;  // decided variables, one per open level
-  int conflict;                  // backtracks of the soft branch-and-bound
+  int64_t conflict;              // backtracks of the soft branch-and-bound
   int run;
   int lastNumFlipRestart;
-  int cutoff;  // flip budget of each local search
+  int64_t cutoff;  // flip budget of each local search
   int boundLev;
   bool boundariePropagate, maxSatWithLocalSearch, boundary;
-  int nbDecision;
+  int64_t nbDecision;
   int decisionLevel;
-  int nbChecks;
+  int64_t nbChecks;
   int* tuple;
   ListPropagate* lPropagate;
   std::vector<Constraint*> vecSoftConstraint;

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "network/Domain.h"
+#include "network/XmlText.h"
 #include "network/constraints/ConstraintInt.h"
 #include "network/predicates/Predicat.h"
 #include "network/relations/Relation.h"
@@ -19,7 +20,7 @@ bool nameLess(const string& a, const string& b) {
   return a < b;
 }
 
-string quoted(const string& s) { return "\"" + s + "\""; }
+string quoted(const string& s) { return "\"" + xmlEscape(s) + "\""; }
 
 // Number of formal parameters of a predicate referenced by c.
 int predicateArity(Constraint* c) {
@@ -84,6 +85,7 @@ int PreemptMin::search(bool) {
   }
   if (falseTuples.empty()) return 1;
 
+  choosePrefixes();
   cout << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   cout << "<instance>\n";
   cout << "<presentation maxConstraintArity=\"" << maxArity + 1 << "\" format=\"XCSP 2.1\"/>\n";
@@ -106,9 +108,45 @@ void PreemptMin::showFinal(int res) {
   r.finish();
 }
 
+bool PreemptMin::clashes(const string& prefix, long long lo, long long hi) const {
+  for (const string& k : keptNames) {
+    if (k.size() <= prefix.size() || k.compare(0, prefix.size(), prefix) != 0) continue;
+    string num = k.substr(prefix.size());
+    // Only the decimal form intToString writes: digits, no leading zero.
+    if (num.size() > 18 || (num.size() > 1 && num[0] == '0')) continue;
+    if (num.find_first_not_of("0123456789") != string::npos) continue;
+    long long n = stoll(num);
+    if (n >= lo && n < hi) return true;
+  }
+  return false;
+}
+
+int PreemptMin::nbPredicatesUsed() const {
+  set<string> names;
+  for (Constraint* c : vecCont)
+    if (c->rel->getType() == 3) names.insert(c->rel->getName());
+  return (int)names.size();
+}
+
+void PreemptMin::choosePrefixes() {
+  keptNames.clear();
+  for (Domain* d : vecDom) keptNames.insert(d->getName());
+  for (Constraint* c : vecCont) keptNames.insert(c->rel->getName());
+
+  long long N = (long long)vecVar.size(), C = (long long)vecCont.size();
+  long long F = (long long)falseTuples.size(), nbNet = (long long)vecDom.size();
+  set<int> values;
+  for (const vector<int>& t : falseTuples) values.insert(t.begin(), t.end());
+  long long p = nbPredicatesUsed();
+  while (clashes(prefDom, nbNet, nbNet + 1 + (long long)values.size())) prefDom += "_";
+  while (clashes(prefPred, p, p + 1)) prefPred += "_";
+  while (clashes(prefVar, 0, N * F + C)) prefVar += "_";
+  while (clashes(prefCont, 0, C * (F + 1))) prefCont += "_";
+}
+
 void PreemptMin::domainGeneration() {
   int nbNet = (int)vecDom.size();
-  domSelector = new Domain("D" + intToString(nbNet));
+  domSelector = new Domain(prefDom + intToString(nbNet));
   domSelector->add(0);
   domSelector->add(1);
 
@@ -118,7 +156,7 @@ void PreemptMin::domainGeneration() {
     for (int x : t) {
       string key = intToString(x);
       if (mapAddDom.count(key)) continue;
-      Domain* d = new Domain("D" + intToString(next++));
+      Domain* d = new Domain(prefDom + intToString(next++));
       d->add(x);
       mapAddDom[key] = d;
       newDomains.push_back(d);
@@ -146,14 +184,14 @@ void PreemptMin::variableGeneration() {
         size_t j = find(vars.begin(), vars.end(), x) - vars.begin();
         dom = mapAddDom[intToString(falseTuples[t][j])]->getName();
       }
-      cout << "<variable name =" << quoted("V" + intToString(N * t + x->idVar))
+      cout << "<variable name =" << quoted(prefVar + intToString(N * t + x->idVar))
            << " domain = " << quoted(dom) << "/>\n";
     }
 
   startIndexSelector = N * F;
   for (size_t k = 0; k < vecCont.size(); k++) {
     nbSelector++;
-    string sel = "V" + intToString(startIndexSelector + (int)k);
+    string sel = prefVar + intToString(startIndexSelector + (int)k);
     mapContToSel[vecCont[k]->getName()] = sel;
     cout << "<variable name =" << quoted(sel) << " domain = " << quoted(domSelector->getName())
          << "/>\n";
@@ -170,7 +208,7 @@ void PreemptMin::predicateGeneration() {
       if (u->rel->getName() == c->rel->getName()) seen = true;
     if (!seen) users.push_back(c);
   }
-  newPredicate = "P" + intToString((int)users.size());
+  newPredicate = prefPred + intToString((int)users.size());
 
   cout << "<predicates nbPredicates=\"" << users.size() + 1 << "\">\n";
   for (Constraint* c : users) {
@@ -261,9 +299,9 @@ void PreemptMin::constraintGeneration() {
       const string& sel = mapContToSel[c->getName()];
       string scope;
       for (int i = 0; i < c->arity; i++)
-        scope += "V" + intToString(N * t + c->scope[i]->idVar) + " ";
+        scope += prefVar + intToString(N * t + c->scope[i]->idVar) + " ";
       scope += sel;
-      cout << "<constraint name=" << quoted("C" + intToString(C * t + c->idCont))
+      cout << "<constraint name=" << quoted(prefCont + intToString(C * t + c->idCont))
            << " arity=" << quoted(intToString(c->arity + 1)) << " scope=" << quoted(scope)
            << " reference=" << quoted(c->rel->getName()) << ">\n";
       if (c->rel->getType() == 3) {
@@ -272,7 +310,7 @@ void PreemptMin::constraintGeneration() {
         for (int i = 0; i < ci->nbEltCreation; i++) {
           Variable* x = ci->varCreation[i];
           if (x)
-            cout << "V" << N * t + x->idVar << " ";
+            cout << prefVar << N * t + x->idVar << " ";
           else
             cout << ci->valCreation[i] << " ";
         }
@@ -282,8 +320,9 @@ void PreemptMin::constraintGeneration() {
     }
   for (int k = 0; k < C; k++) {
     const string& sel = mapContToSel[vecCont[k]->getName()];
-    cout << "<constraint name=" << quoted("C" + intToString(C * F + k)) << " arity=" << quoted("1")
-         << " scope=" << quoted(sel) << " reference=" << quoted(newPredicate) << ">\n";
+    cout << "<constraint name=" << quoted(prefCont + intToString(C * F + k))
+         << " arity=" << quoted("1") << " scope=" << quoted(sel)
+         << " reference=" << quoted(newPredicate) << ">\n";
     cout << "<parameters>" << sel << " </parameters>\n</constraint>\n";
   }
   cout << "</constraints>\n";

@@ -7,6 +7,7 @@
 // off) plus one unary constraint per selector forcing it to 0.
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,4 +54,17 @@ class PreemptMin : public CompleteSolver {
 
  private:
   std::vector<Domain*> newDomains;  // singleton domains, in creation order
+
+  // Prefixes of the generated names (domains, the new predicate, variables,
+  // constraints): "D", "P", "V" and "C", each followed by underscores as
+  // long as one of its names would be a name the instance keeps.
+  std::string prefDom = "D", prefPred = "P", prefVar = "V", prefCont = "C";
+  // Names written as they stand: the network's domains and the relations
+  // and predicates of its constraints.
+  std::set<std::string> keptNames;
+  void choosePrefixes();
+  // Whether prefix followed by the decimal form of a number in [lo, hi) is
+  // a kept name.
+  bool clashes(const std::string& prefix, long long lo, long long hi) const;
+  int nbPredicatesUsed() const;
 };

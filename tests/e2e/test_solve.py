@@ -87,6 +87,30 @@ class CompleteSolver(unittest.TestCase):
                 self.assertEqual(lines_with(first, "d "), lines_with(second, "d "))
                 self.assertEqual(value_line(first), value_line(second))
 
+    def test_nary_extension_figures(self):
+        # Decisions and checks of the n-ary revision on supports, conflicts
+        # and mixed networks, kept as they are: a faster revision must give
+        # the same figures.  On nary-con-count-cut, the counting cut keeps
+        # X = 0 at level 0, the decision X = 0 fails, and Z is then decided
+        # on its other value.
+        cases = [
+            ("nary-con-count-cut.xml", 2, 3, "v 5 1 2"),
+            ("nary-sup-outside-range.xml", 0, 9, "v 2 1 2"),
+            ("nary-sup-s1-planted.xml", 10, 2382, None),
+            ("nary-con-s1-planted.xml", 86, 18380, None),
+            ("nary-con-s4.xml", 84, 21529, None),
+            ("nary-mix-s1-planted.xml", 8, 881, None),
+            ("nary-mix-s4.xml", 4, 507, None),
+        ]
+        for name, assignments, checks, vline in cases:
+            with self.subTest(instance=name):
+                rc, out, err = run(["-complete"], stdin_path=fixture("instances", "nary", name))
+                self.assertIn(rc, (10, 20), err)
+                self.assertEqual(lines_with(out, "d "),
+                                 ["d ASSIGNMENTS %d" % assignments, "d CHECKS %d" % checks])
+                if vline is not None:
+                    self.assertEqual(value_line(out), vline)
+
     def test_merged_intension_constraints_are_conjoined(self):
         # C1 (X != Y) and C2 (X > Y) merge over (X, Y): only X > Y, X + Y <= 2
         # solutions remain; losing either predicate would let X = 0 through.

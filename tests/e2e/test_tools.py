@@ -2,6 +2,7 @@
 against exhaustive enumeration, the configuration generator and the two
 readers of its preempted-constraint file, and the selector instance written
 by -preemptedMin, read back and solved under chosen selector values."""
+import glob
 import itertools
 import os
 import re
@@ -392,6 +393,130 @@ class SelectorInstance(unittest.TestCase):
     def test_over_constrained_network(self):
         good, bad = classify(tools("over.xml"), ["A", "C"])
         self.check("over.xml", ["A", "C"], sorted(bad)[:2] + sorted(good)[:2])
+
+    def test_generated_names_avoid_the_names_of_the_instance(self):
+        # The only domain is D1, the predicates in use P1 and P2, the
+        # relations V0 and C1: each family of generated names moves aside,
+        # the instance's names stay as they are.
+        good, bad = classify(tools("names-clash.xml"), ["A", "D"])
+        text = self.check("names-clash.xml", ["A", "D"], sorted(bad)[:3] + sorted(good)[:1])
+        root = ET.fromstring(text)
+        assert_names_resolve(self, root)
+        doms = [d.get("name") for d in root.iter("domain")]
+        self.assertEqual(doms[0], "D1")
+        self.assertEqual([r.get("name") for r in root.iter("relation")], ["C1", "V0"])
+        preds = [p.get("name") for p in root.iter("predicate")]
+        self.assertEqual(preds[:2], ["P1", "P2"])
+        self.assertNotIn(preds[2], ("P1", "P2"))
+        names = {v.get("name") for v in root.iter("variable")}
+        names |= {c.get("name") for c in root.iter("constraint")}
+        self.assertFalse(names & {"D1", "P1", "P2", "V0", "C1"})
+
+    def test_names_with_markup_characters_read_back_unchanged(self):
+        good, bad = classify(tools("names-markup.xml"), ["x", "z"])
+        text = self.check("names-markup.xml", ["x", "z"], sorted(bad)[:2] + sorted(good)[:1])
+        root = ET.fromstring(text)
+        assert_names_resolve(self, root)
+        source = ET.parse(tools("names-markup.xml")).getroot()
+        for tag in ("domain", "relation", "predicate"):
+            with self.subTest(kind=tag):
+                mine = {e.get("name") for e in source.iter(tag)}
+                self.assertEqual(mine - {e.get("name") for e in root.iter(tag)}, set())
+        self.assertIn("r<&>\tx", {r.get("name") for r in root.iter("relation")})
+
+
+def first_values(path, nb_vars=2, per_var=2):
+    """The first variables of an instance with the first values of their
+    domains (plain integers and a..b ranges; other items are passed over)."""
+    root = ET.parse(path).getroot()
+    doms = {}
+    for d in root.iter("domain"):
+        vals = []
+        for tok in (d.text or "").split():
+            try:
+                if ".." in tok:
+                    lo, hi = tok.split("..")
+                    vals.extend(range(int(lo), int(hi) + 1))
+                else:
+                    vals.append(int(tok))
+            except ValueError:
+                continue
+        doms[d.get("name")] = vals
+    chosen = []
+    for v in root.iter("variable"):
+        vals = doms.get(v.get("domain"), [])[:per_var]
+        if vals and len(chosen) < nb_vars:
+            chosen.append((v.get("name"), vals))
+    return chosen
+
+
+def assert_names_resolve(test, root):
+    """One name per object over every kind, counts as declared, and every
+    name used (domain of a variable, scope, reference, parameters) defined
+    with the right kind."""
+    kinds = {}
+    for section, tag in (("domains", "domain"), ("variables", "variable"), ("relations", "relation"),
+                         ("predicates", "predicate"), ("constraints", "constraint")):
+        sec = root.find(section)
+        items = list(root.iter(tag))
+        if sec is not None:
+            count = sec.get("nb" + section[0].upper() + section[1:])
+            test.assertEqual(int(count), len(items), section)
+        for e in items:
+            name = e.get("name")
+            test.assertNotIn(name, kinds, "defined twice: %r" % name)
+            kinds[name] = tag
+    for v in root.iter("variable"):
+        test.assertEqual(kinds.get(v.get("domain")), "domain", v.get("domain"))
+    for c in root.iter("constraint"):
+        test.assertIn(kinds.get(c.get("reference")), ("relation", "predicate"), c.get("reference"))
+        for x in c.get("scope").split():
+            test.assertEqual(kinds.get(x), "variable", x)
+        params = c.find("parameters")
+        if params is not None:
+            for tok in params.text.split():
+                if not tok.lstrip("-").isdigit():
+                    test.assertEqual(kinds.get(tok), "variable", tok)
+
+
+class SelectorInstanceOfEveryFixture(unittest.TestCase):
+    """-preemptedMin on every fixture instance with a preempted constraint
+    over its first two variables: either the instance is refused (global
+    constraints, a reader error) with nothing on standard output, or the
+    constraint is already preempted, or the written instance is read back
+    by vantor, with every name defined once and resolved."""
+
+    def test_written_instance_reads_back(self):
+        paths = sorted(glob.glob(os.path.join(fixture(), "**", "*.x*"), recursive=True))
+        paths = [p for p in paths if os.sep + "bad" + os.sep not in p and p.endswith((".xml", ".xcsp"))]
+        written = 0
+        for path in paths:
+            rel = os.path.relpath(path, fixture())
+            chosen = first_values(path)
+            if not chosen:
+                continue
+            tuples = list(itertools.product(*[vals for _, vals in chosen]))
+            text = "i %d 0 %d\na %d\nv %s\n" % (len(tuples), len(tuples), len(chosen),
+                                                 " ".join(n for n, _ in chosen))
+            text += "".join(" ".join(map(str, t)) + "\n" for t in tuples)
+            pc = write_temp(text, ".txt")
+            try:
+                rc, out, err = run(["-preemptedMin", pc], stdin_path=path, timeout=300)
+            finally:
+                os.unlink(pc)
+            with self.subTest(instance=rel):
+                if rc == 1:
+                    self.assertNotIn("<instance>", out)
+                    self.assertTrue(err.strip())
+                    continue
+                self.assertEqual(rc, 0, err[-2000:])
+                if out == "the constraint is already preemted\n":
+                    continue
+                written += 1
+                back = run(["-infosCSP"], stdin_bytes=out.encode("utf-8"))
+                self.assertEqual(back[0], 0, back[2][-2000:])
+                assert_names_resolve(self, ET.fromstring(out))
+        self.assertGreater(written, 50)
 
 
 if __name__ == "__main__":

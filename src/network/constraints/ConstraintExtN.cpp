@@ -156,20 +156,20 @@ bool ConstraintExtN::markOthers(int pos, long long& P) {
       }
     }
   }
+  // P is the product of the sizes, also with supports, where the values
+  // outside the listed range are left unmarked.
   P = 1;
   for (int k = 0; k < arity; k++) {
     if (k == pos) continue;
     Variable* x = scope[k];
-    int cnt = 0;
     for (int i = 0; i < x->sizeDom; i++) {
       const InfoValueVar* r = x->infoVal[i];
       if (!conflicts && (r->dom < mn[k] || r->dom > mx[k])) continue;
       setMark(k, r, true);
-      cnt++;
     }
-    interval[k] = cnt;
+    interval[k] = x->sizeDom;
     markedSz[k] = x->sizeDom;
-    P = mulSat(P, cnt);
+    P = mulSat(P, x->sizeDom);
   }
   return true;
 }
@@ -185,9 +185,11 @@ void ConstraintExtN::clearMarks(int pos) {
 }
 
 // Support semantic: some path below node uses only marked values.  The
-// count test is sound because every marked value lies in the listed range:
-// the Q - numSon unlisted in-range combinations (at most) are fewer than the
-// P marked ones, so a marked combination is listed.
+// count test says yes when the in-range combinations missing below node (at
+// most Q - numSon) are fewer than the P live ones.  That is exact when every
+// live value lies in the listed range; otherwise it may keep a value without
+// support (a weaker filter: a value outside the range is removed by the
+// revision of its own variable, so full assignments are still exact).
 bool ConstraintExtN::reviseSupport(const Node* node, int cur, long long P, long long Q) {
   if (!node->tabSon || node->numSon == 0) return true;
   if (P > 0 && Q > 0 && Q - (long long)node->sumSon < P) return true;
@@ -208,9 +210,13 @@ bool ConstraintExtN::reviseSupport(const Node* node, int cur, long long P, long 
 }
 
 // Conflict semantic: some combination of marked values below node is not
-// listed.  A value with no child completes such a combination at once.
+// listed.  A value with no child completes such a combination at once.  The
+// count test (fewer children than live combinations below node) is a cheap
+// cut that may keep a value all of whose combinations are listed, a weaker
+// filter that is exact once the other variables are fixed (P = 1).
 bool ConstraintExtN::reviseConflit(const Node* node, int cur, long long P) {
   if (!node->tabSon || node->numSon == 0) return false;
+  if (P > 0 && (long long)node->sumSon < P) return true;
   int s = interval[cur];
   if ((int)node->numSon < s) return true;
   Variable* x = scope[cur];

@@ -20,7 +20,7 @@ struct Node;
 // by binary search, so that huge value ranges never size a table.
 class ConstraintExtN : public Constraint {
  public:
-  int* interval;        // per position: number of values marked in this revision
+  int* interval;        // per position: the variable's size when its values were marked
   RelationExtN* myRel;  // the same object as rel
 
   ConstraintExtN(const std::string& name, Variable** scope, Relation* relation, int arity, int id);
@@ -59,9 +59,10 @@ class ConstraintExtN : public Constraint {
   inline bool isMarked(int k, int val) const;
   void markAll();
   void clearAll();
-  // Marks the live values of every position but pos; computes P.  Returns
-  // false when (conflict semantic) a live value lies outside the relation's
-  // range, in which case nothing is marked.
+  // Marks the live values of every position but pos (with supports, only
+  // those inside the relation's range); P = the product of their sizes.
+  // Returns false when (conflict semantic) a live value lies outside the
+  // relation's range, in which case nothing is marked.
   bool markOthers(int pos, long long& P);
   void clearMarks(int pos);
   // Per-value decision: true if value record a of position pos has a support.

@@ -167,6 +167,30 @@ TEST(CompilerCount, BeyondSixtyFourBits) {
   EXPECT_EQ(r.stat["OR nodes"], 0);
 }
 
+// Node, hit and decision figures of a long compilation print in full past
+// 2^31 and 2^32.
+TEST(CompilerReport, FiguresBeyondThirtyTwoBitsPrintInFull) {
+  Net net = testnet::queens(4);
+  testnet::Captured c = testnet::runInChild([&] {
+    DdnnfCompiler* d =
+        new DdnnfCompiler(net.cons, net.vars, net.maxArity, net.maxDom, true, true, true, 1);
+    d->nbOrNodes = 5000000001LL;
+    d->nbAndNodes = 2147483648LL;
+    d->nbPosCacheHit = 4294967296LL;
+    d->nbNegCacheHit = 4294967297LL;
+    d->nbTrueNodes = 6000000000LL;
+    d->nbFalseNodes = 7000000000LL;
+    d->getLocalConsistancyAC()->nbDecision = 8000000000LL;
+    d->showFinal(0);
+  });
+  for (const char* line :
+       {"c Number of OR nodes: 5000000001\n", "c Number of decomposable AND nodes: 2147483648\n",
+        "c Number of positive hits: 4294967296\n", "c Number of negative hits: 4294967297\n",
+        "c Number of true nodes: 6000000000\n", "c Number of false nodes: 7000000000\n"})
+    EXPECT_NE(c.err.find(line), std::string::npos) << line << c.err;
+  EXPECT_EQ(c.out.rfind("d ASSIGNMENTS 8000000000\nd CHECKS ", 0), 0u) << c.out;
+}
+
 TEST(CompilerRoot, PropagationFailurePrintsNoCount) {
   Net net;
   Variable* x = net.addVar({0});

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -179,6 +181,92 @@ TEST(Metaheuristic, NoveltyTiesGoToTheOlderValue) {
       EXPECT_EQ(mv.p->dom, k.expected) << k.name << " " << k.stamp1 << "/" << k.stamp2;
       EXPECT_EQ(m->getBestDiff(), 1) << k.name;
     }
+  }
+}
+
+// The age stamps are flip numbers of any size: ties still go to the value
+// flipped longer ago when the flips straddle 2^24 (where a 24-bit stamp
+// wraps) or 2^32.  x in {0, 1, 2} must not be 0; 1 and 2 are made current
+// at flips t1 and t2, then x goes back to 0.
+TEST(Metaheuristic, NoveltyTiesGoToTheOlderValueWhateverTheFlipNumbers) {
+  const int64_t w24 = 1LL << 24, w32 = 1LL << 32;
+  struct Case {
+    int64_t t1, t2;
+  };
+  const Case cases[] = {
+      {w24 - 2, w24 + 1},
+      {w24 + 1, w24 - 2},
+      {w24 - 1, w24},
+      {w32 - 3, w32 + 5},
+      {w32 + 5, w32 - 3},
+      {3 * w24 + 7, 2 * w24 + 9},
+      {(1LL << 40) + 1, (1LL << 40) + 2},
+  };
+  for (const char* name : {"-novelty", "-rnovelty", "-noveltySatCont"}) {
+    for (const Case& k : cases) {
+      Net n;
+      Variable* x = makeVar(n, {0, 1, 2});
+      Variable* sc[1] = {x};
+      RelationExtN* r = new RelationExtN("not0", 1, true);
+      int t[1] = {0};
+      r->addTuple(t);
+      r->sortTabTuple();
+      addCons(n, new ConstraintExtN("not0", sc, r, 1, 951));
+      Constraint::buildStampTable();
+      LocalSearchTools ls(n.cons, n.vars, 1);
+      std::unique_ptr<Metaheuristic> m(Metaheuristic::create(name, &ls, 3));
+      x->selectValue(x->positionDom(0));
+      ls.initDiff();
+      ls.initChanged();
+      InfoValueVar* v0 = x->infoVal[x->positionDom(0)];
+      InfoValueVar* v1 = x->infoVal[x->positionDom(1)];
+      InfoValueVar* v2 = x->infoVal[x->positionDom(2)];
+      // Later flip last, so that x ends at 0 whatever the order.
+      int64_t last = std::max(k.t1, k.t2);
+      ls.flips(x, k.t1 < k.t2 ? v1 : v2, std::min(k.t1, k.t2));
+      ls.flips(x, k.t1 < k.t2 ? v2 : v1, last);
+      ls.flips(x, v0, last + 1);
+      ASSERT_EQ(ls.numFalse, 1);
+      EXPECT_EQ(v1->getChanged(), (uint64_t)k.t1);
+      EXPECT_EQ(v2->getChanged(), (uint64_t)k.t2);
+      int older = k.t1 < k.t2 ? 1 : 2;
+      srandom(1);
+      for (int i = 0; i < 20; i++) {
+        coupleFlip mv = m->nextChoice();
+        EXPECT_EQ(mv.p->dom, older) << name << " " << k.t1 << "/" << k.t2;
+      }
+    }
+  }
+}
+
+// Only the order of the stamps matters: a run whose flips are numbered from
+// far beyond 2^24 or 2^32 makes exactly the moves of the same run numbered
+// from 1, on a network with many equal gains.
+TEST(Metaheuristic, NoveltyMovesDoNotDependOnTheFlipNumbering) {
+  const int64_t bases[] = {1, (1LL << 24) - 700, (1LL << 32) - 700, (1LL << 40)};
+  for (const char* name : {"-novelty", "-rnovelty", "-noveltySatCont"}) {
+    std::vector<std::vector<std::pair<int, int>>> runs;
+    for (int64_t base : bases) {
+      std::mt19937 rng(6);
+      Net n = randomNet(rng, 10, 3, 30, 4, 0.45, false);
+      LocalSearchTools ls(n.cons, n.vars, n.maxArity);
+      std::unique_ptr<Metaheuristic> m(Metaheuristic::create(name, &ls, n.maxArity * n.maxDom));
+      srandom(8);
+      ls.initCompleteInterpretation();
+      ls.initDiff();
+      ls.initChanged();
+      std::vector<std::pair<int, int>> moves;
+      for (int64_t f = base; f < base + 1500 && ls.numFalse > 0; f++) {
+        coupleFlip mv = m->nextChoice();
+        moves.push_back(
+            {(int)(std::find(n.vars.begin(), n.vars.end(), mv.v) - n.vars.begin()), mv.p->dom});
+        ls.flips(mv.v, mv.p, f);
+      }
+      runs.push_back(moves);
+    }
+    ASSERT_GT(runs[0].size(), 1000u) << name << ": too short to pass the old wrap";
+    for (size_t b = 1; b < runs.size(); b++)
+      EXPECT_EQ(runs[b], runs[0]) << name << " base " << bases[b];
   }
 }
 

@@ -87,6 +87,63 @@ TEST(LocalSearchTools, FlipToTheCurrentValueOnlyCountsAndStamps) {
     for (int i = 0; i < y->sizeDom; i++) EXPECT_EQ(y->infoVal[i]->diff, diffs[k++]);
 }
 
+// The flip counter and the stamps go on past 2^31 and 2^32: a long run
+// neither reads a negative number of flips nor reuses old stamps.
+TEST(LocalSearchTools, FlipCounterAndStampsPassThirtyTwoBits) {
+  std::mt19937 rng(4);
+  Net n = randomNet(rng, 6, 4, 10, 2, 0.4);
+  LocalSearchTools ls(n.cons, n.vars, n.maxArity);
+  srand(1);
+  ls.initCompleteInterpretation();
+  ls.initDiff();
+  ls.nbFlipsPerform = 2147483646;  // INT32_MAX - 1
+  const int64_t big = (1LL << 32) + 5;
+  for (int f = 0; f < 4; f++) {
+    Variable* x = n.vars[f];
+    InfoValueVar* a = x->infoVal[(f + 1) % x->sizeDom];
+    ls.flips(x, a, big + f);
+    EXPECT_EQ(a->getChanged(), (uint64_t)(big + f));
+  }
+  EXPECT_EQ(ls.getNbFlips(), 2147483650LL);
+  // The repair flip stamps with the counter itself.
+  Variable* y = n.vars[5];
+  InfoValueVar* b = y->infoVal[(y->infoCurrent->header.posInVar + 1) % y->sizeDom];
+  ls.nbFlipsPerform = (1LL << 33) + 1;
+  ls.flipUpdateDiff(y, b);
+  EXPECT_EQ(b->getChanged(), (uint64_t)((1LL << 33) + 1));
+  EXPECT_EQ(ls.getNbFlips(), (1LL << 33) + 2);
+  expectStateExact(&ls, "after flips numbered past 2^32");
+}
+
+// Boundary hits of a variable and of the whole search go on past 2^31: a
+// variable found once more is not counted as a new boundary variable.
+TEST(LocalSearchTools, BoundaryCountsPassThirtyTwoBits) {
+  // x = 0 and y = 0 violate the only constraint; both take part in it.
+  Net n;
+  Variable* x = makeVar(n, {0, 1});
+  Variable* y = makeVar(n, {0, 1});
+  Variable* sc[2] = {x, y};
+  RelationExtBin* r = new RelationExtBin("r00b", 0, 1, 0, 1, true);
+  int t[2] = {0, 0};
+  r->addTuple(t);
+  addCons(n, new ConstraintExtBin("c00b", sc, r, 2, 960));
+  Constraint::buildStampTable();
+  LocalSearchTools ls(n.cons, n.vars, 2);
+  x->selectValue(x->positionDom(0));
+  y->selectValue(y->positionDom(0));
+  ls.initDiff();
+  ASSERT_EQ(ls.numFalse, 1);
+  x->score = 2147483647;  // INT32_MAX
+  y->score = 0;
+  ls.nbBoundaries = 4294967295LL;
+  EXPECT_TRUE(ls.increaseVariableBoundary());  // y is new
+  EXPECT_FALSE(ls.increaseVariableBoundary());
+  EXPECT_EQ(x->score, 2147483649LL);
+  EXPECT_EQ(y->score, 2);
+  EXPECT_EQ(ls.getNbVarBoundaries(), 1);
+  EXPECT_EQ(ls.getNbBoundaries(), 4294967299LL);
+}
+
 // Decisions at the current values, propagation, refutations and
 // backtracks as the hybrid solver makes them, with flips in between: after
 // every repair the state equals the recomputed one on the live domains.

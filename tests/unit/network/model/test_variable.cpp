@@ -298,4 +298,11 @@ TEST(Domain, ShowXCSP2WritesRunsOfConsecutiveValues) {
   testing::internal::CaptureStdout();
   u.aff();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), " 4 -1\n");
+  // A name with markup characters and a tab stays one attribute value.
+  Domain m("a&\"<b>'\tc");
+  m.add(1);
+  testing::internal::CaptureStdout();
+  m.showXCSP2();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "<domain name=\"a&amp;&quot;&lt;b&gt;&apos;&#9;c\" nbValues=\"1\">1</domain>\n");
 }

@@ -28,7 +28,7 @@ std::vector<int> solutionOf(const Net& net) {
 }
 
 struct Counters {
-  int decisions;
+  int64_t decisions;
   uint64_t checks;
   int result;
   std::vector<int> solution;
@@ -157,7 +157,7 @@ TEST(Mac, RestartRowsFollowTheGeometricLimit) {
   CompleteSolver* s = solver(net);
   Captured c = runInChild([&] {
     int r = s->search(true);
-    fprintf(stdout, "%d %d\n", r, s->born);
+    fprintf(stdout, "%d %lld\n", r, (long long)s->born);
   });
   int born = 0;
   ASSERT_EQ(sscanf(c.out.c_str(), "2 %d", &born), 1) << c.out;
@@ -200,7 +200,7 @@ TEST(Mac, FailuresAtLevelOneNeverRestart) {
   CompleteSolver* s = solver(net2);
   Captured c = runInChild([&] {
     int r = s->search(true);
-    fprintf(stdout, "%d %d\n", r, s->conflict);
+    fprintf(stdout, "%d %lld\n", r, (long long)s->conflict);
   });
   EXPECT_EQ(c.out, "2 30\n") << "30 refutations at level 1, all counted, no restart";
   EXPECT_EQ(c.err.find("c |      1 |"), std::string::npos) << c.err;
@@ -279,6 +279,15 @@ TEST(Mac, ReportLinesAndStatuses) {
     ASSERT_EQ(a.size(), 6u);
     EXPECT_TRUE(satisfies(net.cons, net.vars, a));
   }
+}
+
+// The decision count of a long run prints in full past 2^32.
+TEST(Mac, DecisionsBeyondThirtyTwoBitsPrintInFull) {
+  Net net = queens(4);
+  CompleteSolver* s = solver(net);
+  s->getLocalConsistancyAC()->nbDecision = 4294967301LL;
+  Captured c = runInChild([&] { s->showFinal(7); });
+  EXPECT_EQ(c.out.rfind("d ASSIGNMENTS 4294967301\nd CHECKS ", 0), 0u) << c.out;
 }
 
 // The memory probe reads a real resident size, and the report shows it.

@@ -121,6 +121,60 @@ TEST(MacOverNetworkClasses, DecidesRandomNetworksLikeBruteForce) {
   EXPECT_GT(unsat, 5);
 }
 
+// N-ary tables listing values 0..2 only, over variables whose domains reach
+// outside that box on both sides, with both semantics: the counting cuts of
+// the revision may keep values, the answers stay those of brute force.
+TEST(MacOverNetworkClasses, NaryTablesNarrowerThanTheDomains) {
+  int sat = 0, unsat = 0;
+  for (unsigned seed = 1; seed <= 150; seed++) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0, 1);
+    Net net;
+    int n = 4 + seed % 3;
+    for (int i = 0; i < n; i++) {
+      std::vector<int> d;
+      for (int v = -1; v <= 3; v++)
+        if (u(rng) < 0.7) d.push_back(v);
+      if (d.empty()) d.push_back(1);
+      net.addVar(d);
+    }
+    int nbCons = 1 + seed % 3;
+    for (int k = 0; k < nbCons; k++) {
+      int ar = 3 + (seed + k) % 2;
+      std::vector<Variable*> sc;
+      while ((int)sc.size() < ar) {
+        Variable* x = net.vars[rng() % n];
+        if (std::find(sc.begin(), sc.end(), x) == sc.end()) sc.push_back(x);
+      }
+      bool conflicts = (seed + k) % 2 == 1;
+      double keep = conflicts ? 0.3 : 0.5;
+      std::vector<std::vector<int>> tuples;
+      std::vector<int> t(ar, 0);
+      for (;;) {
+        if (u(rng) < keep) tuples.push_back(t);
+        int p = ar - 1;
+        while (p >= 0 && ++t[p] == 3) t[p--] = 0;
+        if (p < 0) break;
+      }
+      if (tuples.empty()) tuples.push_back(std::vector<int>(ar, 1));
+      addNary(net, sc, conflicts, tuples);
+    }
+    bool expect = bruteSat(net.vars, net.cons);
+    CompleteSolver s(net.cons, net.vars, net.maxArity, 5);
+    int r = s.search(false);
+    ASSERT_EQ(r, expect ? 1 : 2);
+    if (r == 1) {
+      sat++;
+      EXPECT_TRUE(satisfies(net.cons, net.vars, solutionOf(net)));
+    } else {
+      unsat++;
+    }
+  }
+  EXPECT_GT(sat, 10);
+  EXPECT_GT(unsat, 10);
+}
+
 // Counters of two runs on two identical networks, with and without the
 // preprocessing.
 TEST(MacOverNetworkClasses, TwoRunsGiveIdenticalCounters) {
