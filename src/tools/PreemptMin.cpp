@@ -105,6 +105,12 @@ void PreemptMin::showFinal(int res) {
     r.out("the constraint is already preemted\n");
     r.end(0);
   }
+  if (res == 3) {
+    // An interrupt: what standard output holds is at best the start of an
+    // instance, which must not pass for a finished one.
+    r.err("c interrupted: no complete instance was written\n");
+    r.end(30);
+  }
   r.finish();
 }
 

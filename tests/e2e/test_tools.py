@@ -6,13 +6,14 @@ import glob
 import itertools
 import os
 import re
+import signal
 import sys
 import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(__file__))
-from vantor_e2e import fixture, main, run  # noqa: E402
+from vantor_e2e import fixture, main, run, run_interrupted  # noqa: E402
 import xcsp_check  # noqa: E402
 
 
@@ -247,6 +248,18 @@ class PreemptedModes(unittest.TestCase):
         root = ET.fromstring(out)
         nb = int(root.find("variables").get("nbVariables"))
         self.assertEqual(nb, nbf * 4 + 4)
+
+    def test_interrupted_writer_does_not_claim_an_instance(self):
+        # 361 tuples, each decided by a complete search on a hard instance:
+        # the signal comes while the tuples are still being classified.
+        for sig in (signal.SIGALRM, signal.SIGTERM):
+            with self.subTest(sig=sig):
+                rc, out, err = run_interrupted(
+                    ["-preemptedMin", tools("rb40-all-pairs.pc")],
+                    fixture("instances", "rb", "rb-n40-p0.25-s1.xml"), sig=sig)
+                self.assertEqual(rc, 30, err[-300:])
+                self.assertIn("c interrupted: no complete instance was written", err)
+                self.assertNotIn("</instance>", out)
 
     def test_header_errors(self):
         for text in ("a 2\nv A D\n0 1\n", "i 1 1 0\nv A D\n", "i 1 1 0\na 2\n", ""):
