@@ -36,14 +36,20 @@ class Stop(Exception):
     pass
 
 
-def parse_args(argv):
+def parse_args(argv, prog="vantor-lab run", usage=USAGE, epilog=EPILOG, extra=None):
+    """The run arguments in argv.  extra(parser) may add options of its own
+    (those of vantor-lab slurm, which chooses the shards itself: --shard and
+    --dry-run are then left out of the help)."""
+    own = argparse.SUPPRESS if extra else None
     if "--" in argv:
         at = argv.index("--")
         left, paths = argv[:at], argv[at + 1:]
     else:
         left, paths = argv, []
-    p = argparse.ArgumentParser(prog="vantor-lab run", usage=USAGE, epilog=EPILOG,
+    p = argparse.ArgumentParser(prog=prog, usage=usage, epilog=epilog,
                                 formatter_class=argparse.RawDescriptionHelpFormatter)
+    if extra:
+        extra(p)
     p.add_argument("-o", dest="dir", required=True, metavar="DIR", help="results folder")
     p.add_argument("--timeout", type=float, metavar="S",
                    help="wall and CPU time limit of a run, in seconds (SIGALRM, then SIGKILL "
@@ -69,10 +75,10 @@ def parse_args(argv):
     p.add_argument("--cadical", metavar="PATH", default="cadical",
                    help="the CaDiCaL program for --certify-unsat (default: cadical)")
     p.add_argument("--shard", metavar="I/N",
-                   help="run only shard I of N (runs I, I+N, ...; I from 1) into "
+                   help=own or "run only shard I of N (runs I, I+N, ...; I from 1) into "
                    "DIR/shards/I-of-N.csv")
     p.add_argument("--dry-run", action="store_true",
-                   help="write DIR/experiment.json, print the runs as TSV and stop")
+                   help=own or "write DIR/experiment.json, print the runs as TSV and stop")
     p.add_argument("--quiet", action="store_true", help="no progress output")
     p.add_argument("configs", nargs="*", metavar="CONFIG",
                    help="NAME=ARGUMENTS of vantor, or NAME=!COMMAND")
@@ -373,11 +379,13 @@ def summary(rows, config_names, out, color):
     return wrong
 
 
-def main(argv):
-    a = parse_args(argv)
+def prepare(a, prog="vantor-lab run"):
+    """Finds vantor and the instances, and writes or checks DIR/experiment.json.
+    Returns (vantor, the list of every run), or an exit status after saying
+    what is wrong."""
     vantor = find_vantor(a.vantor)
     if shutil.which(vantor) is None:
-        sys.stderr.write("vantor-lab run: cannot find the vantor program %s (give --vantor or "
+        sys.stderr.write(prog + ": cannot find the vantor program %s (give --vantor or "
                          "VANTOR)\n" % vantor)
         return 2
     vantor = os.path.abspath(shutil.which(vantor)) if os.sep in vantor else shutil.which(vantor)
@@ -385,13 +393,13 @@ def main(argv):
     # in lab/peers use it).
     os.environ["VANTOR"] = vantor
     if a.certify_unsat and shutil.which(a.cadical) is None:
-        sys.stderr.write("vantor-lab run: --certify-unsat needs CaDiCaL (%s not found; "
+        sys.stderr.write(prog + ": --certify-unsat needs CaDiCaL (%s not found; "
                          "apt-get install cadical)\n" % a.cadical)
         return 2
     try:
         insts = instances.find_instances(a.paths)
     except instances.InstanceError as e:
-        sys.stderr.write("vantor-lab run: %s\n" % e)
+        sys.stderr.write(prog + ": %s\n" % e)
         return 2
     experiment = {
         "format": results.FORMAT,
@@ -407,10 +415,18 @@ def main(argv):
     try:
         results.open_experiment(a.dir, experiment)
     except (results.ResultsError, OSError) as e:
-        sys.stderr.write("vantor-lab run: %s\n" % e)
+        sys.stderr.write(prog + ": %s\n" % e)
         return 2
 
-    runs = plan(insts, a.config_list, a.seeds)
+    return vantor, plan(insts, a.config_list, a.seeds)
+
+
+def main(argv):
+    a = parse_args(argv)
+    prepared = prepare(a)
+    if isinstance(prepared, int):
+        return prepared
+    vantor, runs = prepared
     if a.shard_count:
         runs = runs[a.shard_index - 1::a.shard_count]
         out_path = results.shard_path(a.dir, a.shard_index, a.shard_count)
