@@ -5,7 +5,7 @@ set -eu
 pkgs="build-essential cmake pkg-config libxml2-dev libxml2-utils libgmp-dev
       libboost-graph-dev libgtest-dev python3 picosat clasp clang-format
       cadical toulbar2 python3-matplotlib python3-pil fonts-dejavu-core
-      chromium chromium-driver python3-selenium"
+      chromium chromium-driver python3-selenium slurm-wlm munge"
 [ "${1:-}" = "--fuzz" ] && pkgs="$pkgs clang libclang-rt-dev"
 missing=""
 for p in $pkgs; do
