@@ -184,7 +184,7 @@ def main(argv):
         listing.append("%d\t%s\t%s\t%s\t%s\n" % (i % shards + 1, path, family, c.name,
                                                   "" if seed is None else seed))
     write_atomically(os.path.join(slurm_dir, "runs.tsv"), "".join(listing))
-    script = os.path.join(slurm_dir, "job.sh")
+    script = os.path.join(lab_dir, "slurm", "job.sh")
     write_atomically(script, job_script(a, lab_dir, run_arguments(argv), shards))
     os.chmod(script, 0o755)
     for i in todo_shards:  # a shard to run again has not ended yet
