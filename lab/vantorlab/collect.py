@@ -161,6 +161,10 @@ def job_state(folder, out):
             queued_ids.add(int(index))
         elif index.startswith("["):  # pending tasks not yet split: 1_[2-4]
             queued_ids.update(array_indexes(index.strip("[]")))
+    failed = ["%d (exit %s)" % (i, s) for i, s in sorted(ended.items()) if s not in ("0", "1")]
+    if failed:
+        out.write("shards whose run failed: %s (see %s)\n" %
+                  (", ".join(failed), os.path.join(slurm_dir, "task-I.out")))
     lost = [i for i in array_indexes(job["array"]) if i not in ended and i not in queued_ids]
     if lost and not tasks:
         out.write("array tasks that stopped before their shard ended: %s (see %s); the same "

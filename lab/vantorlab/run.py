@@ -46,8 +46,11 @@ def parse_args(argv, prog="vantor-lab run", usage=USAGE, epilog=EPILOG, extra=No
         left, paths = argv[:at], argv[at + 1:]
     else:
         left, paths = argv, []
+    # Options of vantor-lab slurm are stripped by their full names before
+    # the rest goes to the array tasks: no abbreviations there.
     p = argparse.ArgumentParser(prog=prog, usage=usage, epilog=epilog,
-                                formatter_class=argparse.RawDescriptionHelpFormatter)
+                                formatter_class=argparse.RawDescriptionHelpFormatter,
+                                allow_abbrev=extra is None)
     if extra:
         extra(p)
     p.add_argument("-o", dest="dir", required=True, metavar="DIR", help="results folder")

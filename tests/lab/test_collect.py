@@ -143,8 +143,10 @@ class ArrayJobByHand(LabCase):
     def task(self, i):
         script = os.path.join(self.cwd, "out dir", "slurm", "job.sh")
         env = dict(os.environ, SLURM_ARRAY_TASK_ID=str(i), SLURM_ARRAY_JOB_ID="77")
-        return subprocess.run([script], cwd="/", env=env, stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT).returncode
+        log = os.path.join(self.cwd, "out dir", "slurm", "task-%d.out" % i)
+        with open(log, "a") as out:  # as --output and --open-mode=append do
+            return subprocess.run([script], cwd="/", env=env, stdout=out,
+                                  stderr=subprocess.STDOUT).returncode
 
     def test_tasks_resubmission_and_same_rows_as_a_local_run(self):
         rc, out, err = self.lab(["slurm", "--shards", "2", "--sbatch", "--time=5 -p 'a b'"] +
@@ -188,6 +190,20 @@ class ArrayJobByHand(LabCase):
                          {k: r["status"] for k, r in want.items()})
         self.assertEqual(got[("queens-4-int.xml", "count", "")]["count"], "2")
 
+    def test_a_failed_shard_is_named(self):
+        rc, _, err = self.lab(["slurm", "--shards", "2"] + self.args)
+        self.assertEqual(rc, 0, err)
+        # The folder changed after the submission: the task refuses to mix
+        # two experiments in one results folder.
+        os.rename(os.path.join(self.cwd, "bench dir", "php-5-alldiff.xml"),
+                  os.path.join(self.cwd, "bench dir", "q", "php-5-alldiff.xml"))
+        self.assertEqual(self.task(2), 2)
+        rc, out, err = self.lab(["collect", "out dir"])
+        self.assertEqual(rc, 0, err)
+        self.assertIn("shards whose run failed: 2 (exit 2) (see ", out)
+        with open(os.path.join(self.cwd, "out dir", "slurm", "task-2.out")) as f:
+            self.assertIn("holds another experiment (instances differ", f.read())
+
     def test_argument_errors(self):
         empty = os.path.join(self.tmp, "empty")
         os.makedirs(empty)
@@ -197,6 +213,7 @@ class ArrayJobByHand(LabCase):
             (["--shards", "0"], {}, "--shards must be at least 1"),
             (["--sbatch", "--comment='x"], {}, "--sbatch --comment='x: No closing quotation"),
             ([], {"PATH": empty}, "sbatch not found"),
+            (["--no-sub"], {}, "unknown option --no-sub"),
         ]
         for extra, env, message in cases:
             with self.subTest(args=extra):
