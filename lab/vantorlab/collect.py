@@ -19,8 +19,11 @@ the array tasks of 'vantor-lab slurm', or by 'vantor-lab run --shard') whose
 run (instance, configuration, seed) is not in runs.csv yet.  A row still
 being written is left for the next time, so collect may run while the job
 goes on, as often as wanted: a run is never added twice.  Then it says how
-many runs of the experiment runs.csv holds, and, when squeue can reach the
-cluster, which array tasks of the last job are still pending or running."""
+many runs of the experiment runs.csv holds and, for the last job of
+'vantor-lab slurm', how many array tasks ended, which are still pending or
+running (when squeue can reach the cluster), the shards whose run failed,
+and the tasks that left the queue before their shard ended (the same
+'vantor-lab slurm' command submits their remaining runs)."""
 
 EPILOG = """\
 exit status: 0 merged (also when nothing was new); 1 DIR or a shard file
