@@ -134,6 +134,8 @@ def _guardian(commands):
         signal.signal(sig, signal.SIG_IGN)
     groups = set()
     folders = []
+    mark = None
+    clean = False
     pending = b""
     while True:
         data = os.read(commands, 4096)
@@ -148,13 +150,48 @@ def _guardian(commands):
                 groups.discard(int(line[1:]))
             elif line[:1] == b"T":
                 folders.append(os.fsdecode(line[1:]))
+            elif line[:1] == b"E":
+                mark = line[1:] + b"\0"
+            elif line[:1] == b"Q":
+                clean = True
     for g in groups:
         try:
             os.killpg(g, signal.SIGKILL)
         except OSError:
             pass
+    if mark and not clean:
+        # A runner killed between starting a process and reporting it: its
+        # process carries the runner's mark in its environment.  Looked for
+        # until a pass finds none, so that one still between fork and exec
+        # is found once it runs the program.
+        while _kill_marked(b"\0" + MARK_NAME + b"=" + mark):
+            time.sleep(0.2)
     for f in folders:  # the runner's private folder, left behind if it was killed
         shutil.rmtree(f, ignore_errors=True)
+
+
+MARK_NAME = b"VANTOR_LAB_RUNNER"
+
+
+def _kill_marked(entry):
+    """Kills the process group of every process whose environment holds
+    entry ("\\0NAME=value\\0"); returns how many there were."""
+    found = 0
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/environ" % name, "rb") as f:
+                env = b"\0" + f.read()
+        except OSError:
+            continue
+        if entry in env:
+            found += 1
+            try:
+                os.killpg(os.getpgid(int(name)), signal.SIGKILL)
+            except OSError:
+                pass
+    return found
 
 
 def start_guardian():
@@ -191,6 +228,11 @@ class Executor:
         self._parent = os.getpid()
         self._guardian = guardian
         self._tell_guardian("T%s\n" % tmpdir)
+        # Every process started carries this mark, by which the guardian
+        # finds one the runner did not live to report.
+        mark = "%d.%d" % (os.getpid(), time.monotonic_ns())
+        self._env = dict(os.environ, **{MARK_NAME.decode(): mark})
+        self._tell_guardian("E%s\n" % mark)
 
     def _tell_guardian(self, text):
         if self._guardian is not None:
@@ -213,11 +255,11 @@ class Executor:
             if PRLIMIT:
                 step._popen = subprocess.Popen(
                     _prlimit_argv(step), stdin=stdin, stdout=step._out, stderr=step._err,
-                    close_fds=True, start_new_session=True)
+                    close_fds=True, start_new_session=True, env=self._env)
             else:
                 step._popen = subprocess.Popen(
                     step.argv, stdin=stdin, stdout=step._out, stderr=step._err, close_fds=True,
-                    start_new_session=True,
+                    start_new_session=True, env=self._env,
                     preexec_fn=lambda: _child_setup(step.timeout, step.memory_mb, step.grace,
                                                     step.file_mb, parent))
         except OSError as e:
@@ -327,6 +369,7 @@ class Executor:
 
     def close(self):
         self.kill_all()
+        self._tell_guardian("Q\n")  # every process started was reported and reaped
         if self._guardian is not None:
             os.close(self._guardian)
             self._guardian = None

@@ -476,9 +476,15 @@ def main(argv):
             signal.signal(s, h)
     progress.close()
     if interrupted is not None:
+        # Counted on disk: the signal may come between a row's write and
+        # the progress count.
+        mine = {results.run_key(p, c.name, s) for p, f, c, s in runs}
+        kept = {(r["instance"], r["config"], r["seed"])
+                for path in {out_path, os.path.join(a.dir, "runs.csv")}
+                for r in results.read_rows(path)} & mine
         sys.stderr.write("vantor-lab run: stopped; the runs in progress were dropped, %d runs "
                          "are kept in %s; run the same command again to resume\n" %
-                         (progress.already + progress.done, out_path))
+                         (len(kept), out_path))
         return 128 + interrupted
 
     rows = []

@@ -445,6 +445,21 @@ class Resume(LabCase):
         p.wait()
         self.assertTrue(wait_for(lambda: alive(marker) == 0))
 
+    def test_a_process_the_runner_died_before_reporting_dies_too(self):
+        # The runner is killed after starting a process and before telling
+        # its guardian: the guardian finds it by the runner's mark.
+        from vantorlab import limits
+        marker = "unreported-%d" % os.getpid()
+        guardian, guardian_pid = limits.start_guardian()
+        executor = limits.Executor(self.tmp, guardian)
+        p = subprocess.Popen([sys.executable, FAKE, "deaf", os.devnull, marker],
+                             env=executor._env, start_new_session=True,
+                             stdout=subprocess.DEVNULL)
+        self.assertTrue(wait_for(lambda: alive(marker) == 1))
+        os.close(guardian)
+        os.waitpid(guardian_pid, 0)
+        self.assertEqual(p.wait(timeout=30), -signal.SIGKILL)
+
     def test_sigterm_keeps_the_finished_runs(self):
         bench = self.bench({"q4.xml": ["instances", "queens", "queens-4-int.xml"]})
         marker = "marker-%d" % os.getpid()
