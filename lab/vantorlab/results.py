@@ -93,6 +93,14 @@ class RowsFile:
             if e.errno in (errno.EWOULDBLOCK, errno.EAGAIN):
                 raise ResultsError("another vantor-lab run is writing %s" % self.path)
             raise
+        if not os.path.exists(self.path):
+            # A new file appears with its header line or not at all.
+            tmp = "%s.new-%d" % (self.path, os.getpid())
+            with open(tmp, "wb") as f:
+                f.write(HEADER.encode())
+                f.flush()
+                os.fsync(f.fileno())
+            os.replace(tmp, self.path)
         self.fd = os.open(self.path, os.O_RDWR | os.O_CREAT | os.O_APPEND, 0o644)
         size = os.fstat(self.fd).st_size
         if size == 0:
