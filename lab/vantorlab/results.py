@@ -121,8 +121,11 @@ class RowsFile:
             os.fsync(self.fd)
 
     def append(self, rows):
-        """Appends whole rows in one write, then one fsync for them all."""
-        os.write(self.fd, "".join(format_row(r) for r in rows).encode("utf-8"))
+        """Appends whole rows in one write, then one fsync for them all.  A
+        short write (a signal during a large one) is completed, not dropped."""
+        data = memoryview("".join(format_row(r) for r in rows).encode("utf-8"))
+        while data:
+            data = data[os.write(self.fd, data):]
         os.fsync(self.fd)
 
     def close(self):
