@@ -5,6 +5,7 @@
 #include <boost/graph/betweenness_centrality.hpp>
 #include <boost/property_map/property_map.hpp>
 
+#include "compilation/Cache.h"
 #include "network/Variable.h"
 #include "network/constraints/Constraint.h"
 
@@ -40,6 +41,15 @@ void CentralityWrtSetOfVars::buildGraph(const std::vector<Variable*>& vecVar) {
   graph.finish();
 }
 
+size_t CentralityWrtSetOfVars::describe() {
+  described.clear();
+  described.push_back(graph.n);
+
+  described.insert(described.end(), graph.rowStart.begin() + 1, graph.rowStart.end());
+  described.insert(described.end(), graph.heads.begin(), graph.heads.end());
+  return hashword(described.data(), described.size(), 0) % knownSlots;
+}
+
 Variable* CentralityWrtSetOfVars::selectVariableCentrality(std::vector<Variable*>& vecVar,
                                                            bool mode) {
   size_t n = vecVar.size();
@@ -54,6 +64,33 @@ Variable* CentralityWrtSetOfVars::selectVariableCentrality(std::vector<Variable*
         if (v->vecCont[k]->isuniversal == -1) weight[i] += v->vecCont[k]->score;
     }
 
+  if (1 + 2 * n + graph.heads.size() > knownMaxWords) {
+    computeCentrality(n);
+  } else {
+    if (known.empty()) known.resize(knownSlots);
+    Known& k = known[describe()];
+    if (k.graph == described) {
+      centrality.assign(k.centrality.begin(), k.centrality.end());
+    } else {
+      computeCentrality(n);
+      k.graph.assign(described.begin(), described.end());
+      k.centrality.assign(centrality.begin(), centrality.end());
+    }
+  }
+
+  double best = -1;
+  Variable* chosen = vecVar[0];
+  for (size_t i = 0; i < n; i++) {
+    double s = mode ? weight[i] / vecVar[i]->sizeDom * centrality[i] : centrality[i];
+    if (s > best) {
+      best = s;
+      chosen = vecVar[i];
+    }
+  }
+  return chosen;
+}
+
+void CentralityWrtSetOfVars::computeCentrality(size_t n) {
   centrality.assign(n, 0.0);
   if (incoming.size() < n) incoming.resize(n);
   distance.assign(n, 0.0);
@@ -66,15 +103,4 @@ Variable* CentralityWrtSetOfVars::selectVariableCentrality(std::vector<Variable*
       boost::make_iterator_property_map(distance.begin(), index),
       boost::make_iterator_property_map(dependency.begin(), index),
       boost::make_iterator_property_map(pathCount.begin(), index), index);
-
-  double best = -1;
-  Variable* chosen = vecVar[0];
-  for (size_t i = 0; i < n; i++) {
-    double s = mode ? weight[i] / vecVar[i]->sizeDom * centrality[i] : centrality[i];
-    if (s > best) {
-      best = s;
-      chosen = vecVar[i];
-    }
-  }
-  return chosen;
 }

@@ -1,7 +1,7 @@
 // Centrality choice with storage kept across calls: the compressed graph it
 // builds, and its picks over a long sequence of components of changing
-// size against a graph built afresh for every call (the choice must not
-// move: it fixes the compiler's decision order).
+// size, some coming back, against a graph built afresh for every call (the
+// choice must not move: it fixes the compiler's decision order).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -122,36 +122,76 @@ TEST(CentralityChoice, ReusedStorageChoosesAsAFreshGraph) {
                           : net.add({net.vars[a], net.vars[b], net.vars[c]}, any);
     x->score = 1 + rng() % 4;
   }
+  // A state: the component's list, the fixed variables, the universal
+  // constraints.  A third of the rounds come back to an earlier state, as
+  // is, with its list reordered, or with one more constraint universal:
+  // the remembered centralities must serve the first only.
+  struct State {
+    std::vector<Variable*> vs;
+    std::vector<Variable*> fixed;
+    std::vector<Constraint*> univ;
+  };
+  std::vector<State> seen;
   CentralityWrtSetOfVars kept;
   int differentPicks = 0;
   Variable* last = nullptr;
-  for (int round = 0; round < 300; round++) {
-    std::vector<Variable*> vs = net.vars;
-    std::shuffle(vs.begin(), vs.end(), rng);
-    vs.resize(2 + rng() % 29);
-    std::vector<Variable*> fixed;
-    for (Variable* v : net.vars)
-      if (rng() % 6 == 0) {
-        v->sizeDom = 1;
-        fixed.push_back(v);
-      }
-    std::vector<Constraint*> univ;
-    for (Constraint* c : net.cons)
-      if (rng() % 8 == 0) {
-        c->isuniversal = 0;
-        univ.push_back(c);
-      }
+  for (int round = 0; round < 600; round++) {
+    State st;
+    int kind = seen.empty() ? 0 : rng() % 6;
+    if (kind >= 3) {
+      st = seen[rng() % seen.size()];
+      if (kind == 4) std::shuffle(st.vs.begin(), st.vs.end(), rng);
+      if (kind == 5) st.univ.push_back(net.cons[rng() % net.cons.size()]);
+    } else {
+      st.vs = net.vars;
+      std::shuffle(st.vs.begin(), st.vs.end(), rng);
+      st.vs.resize(2 + rng() % 29);
+      for (Variable* v : net.vars)
+        if (rng() % 6 == 0) st.fixed.push_back(v);
+      for (Constraint* c : net.cons)
+        if (rng() % 8 == 0) st.univ.push_back(c);
+      seen.push_back(st);
+    }
+    for (Variable* v : st.fixed) v->sizeDom = 1;
+    for (Constraint* c : st.univ) c->isuniversal = 0;
     for (bool mode : {false, true}) {
-      Variable* want = freshPick(vs, mode);
-      Variable* got = kept.selectVariableCentrality(vs, mode);
-      ASSERT_EQ(got, want) << "round " << round << " mode " << mode << " size " << vs.size();
+      Variable* want = freshPick(st.vs, mode);
+      Variable* got = kept.selectVariableCentrality(st.vs, mode);
+      ASSERT_EQ(got, want) << "round " << round << " kind " << kind << " mode " << mode << " size "
+                           << st.vs.size();
       differentPicks += got != last;
       last = got;
     }
-    for (Variable* v : fixed) v->sizeDom = v->initSize;
-    for (Constraint* c : univ) c->isuniversal = -1;
+    for (Variable* v : st.fixed) v->sizeDom = v->initSize;
+    for (Constraint* c : st.univ) c->isuniversal = -1;
   }
   EXPECT_GT(differentPicks, 100);  // the sequence really moves the choice
+}
+
+TEST(CentralityChoice, RememberedGraphServesOnlyTheSameEdges) {
+  // Two paths over x0..x4 with the same number of neighbours per vertex:
+  // x0-x1-x2-x3-x4 (centre x2) and x0-x3-x1-x2-x4 (centre x1).  Each is
+  // switched on by making the other's constraints universal; one chooser
+  // sees them in turn and must not take one for the other.
+  Net net;
+  for (int i = 0; i < 5; i++) net.addVarRange(0, 2);
+  auto ne = [](const int* t) { return t[0] != t[1]; };
+  auto edge = [&](int a, int b) { return net.add({net.vars[a], net.vars[b]}, ne); };
+  std::vector<Constraint*> a = {edge(0, 1), edge(2, 3), edge(3, 4)};
+  std::vector<Constraint*> b = {edge(0, 3), edge(3, 1), edge(2, 4)};
+  edge(1, 2);  // in both
+  auto only = [](std::vector<Constraint*>& on, std::vector<Constraint*>& off) {
+    for (Constraint* c : on) c->isuniversal = -1;
+    for (Constraint* c : off) c->isuniversal = 0;
+  };
+  CentralityWrtSetOfVars h;
+  for (int round = 0; round < 3; round++) {
+    std::vector<Variable*> vs = net.vars;
+    only(a, b);
+    EXPECT_EQ(h.selectVariableCentrality(vs, false), net.vars[2]);
+    only(b, a);
+    EXPECT_EQ(h.selectVariableCentrality(vs, false), net.vars[1]);
+  }
 }
 
 }  // namespace
