@@ -225,16 +225,15 @@ TEST_F(CacheTest, KeyReachingTheLimitIsNotCached) {
 TEST_F(CacheTest, DeepChecksCatchAStoredKeyOverwritten) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // child reads the variable afresh
   setenv("VANTOR_DEEP_CHECKS", "1", 1);
-  EXPECT_DEATH(
-      {
-        std::vector<Variable*> vc = {net.vars[0], net.vars[1]};
-        couple a = cache->searchBucket(vc, none);
-        cache->bufferInfo[cache->getBucket(a).posInBufferInfo] ^= 1u << 7;
-        // The same component again: no longer equal to the damaged key, so
-        // filed anew in the same list, which is then checked.
-        cache->searchBucket(vc, none);
-      },
-      "listHashesTo");
+  auto damageThenRefile = [&] {
+    std::vector<Variable*> vc = {net.vars[0], net.vars[1]};
+    couple a = cache->searchBucket(vc, none);
+    cache->bufferInfo[cache->getBucket(a).posInBufferInfo] ^= 1u << 7;
+    // The same component again: no longer equal to the damaged key, so
+    // filed anew in the same list, which is then checked.
+    cache->searchBucket(vc, none);
+  };
+  EXPECT_DEATH(damageThenRefile(), "listHashesTo");
   unsetenv("VANTOR_DEEP_CHECKS");
 }
 #endif
