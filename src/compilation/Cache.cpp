@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "network/InfoValueVar.h"
+#include "network/Invariants.h"
 #include "network/Variable.h"
 #include "network/constraints/Constraint.h"
 
@@ -121,9 +122,48 @@ uint32_t* Cache::giveMeInfoTable() {
   return bufferInfo + szBufferInfo;
 }
 
+static bool bitAt(const uint32_t* key, uint64_t b) { return (key[b >> 5] >> (b & 31)) & 1u; }
+
+bool Cache::keyDescribes(const uint32_t* key, unsigned type, uint64_t varWords,
+                         const std::vector<Variable*>& vc) const {
+  uint64_t expectedBits = 0;
+  uint64_t offset = 0;
+  for (Variable* v : vc) {
+    if (type == 1) {
+      if (!bitAt(key, (uint64_t)v->idVar)) return false;
+      expectedBits++;
+    }
+    // Every value of the initial domain: its bit says whether it is live.
+    for (int i = 0; i < v->initSize; i++) {
+      uint64_t g = v->infoVal[i]->header.glbProp;
+      uint64_t b = type == 0 ? g : nbVars + offset + g - (uint64_t)v->minProp;
+      if (b >= 32 * varWords || bitAt(key, b) != (i < v->sizeDom)) return false;
+    }
+    expectedBits += (uint64_t)v->sizeDom;
+    offset += (uint64_t)v->initSize;
+  }
+  // No other bit: nothing of a variable outside vc.
+  uint64_t bits = 0;
+  for (uint64_t w = 0; w < varWords; w++) bits += (uint64_t)__builtin_popcount(key[w]);
+  return bits == expectedBits;
+}
+
+bool Cache::listHashesTo(uint32_t h) const {
+  for (uint32_t b = hashHead[h]; b; b = pool[b - 1].next) {
+    const bucket& k = pool[b - 1];
+    if (k.posInBufferInfo + k.size > szBufferInfo) return false;
+    if (hashword(bufferInfo + k.posInBufferInfo, k.size, 0) % tableSize != h) return false;
+  }
+  return true;
+}
+
 couple Cache::searchBucket(std::vector<Variable*>& vc, std::vector<Constraint*>& vcConst) {
   uint32_t* info = giveMeInfoTable();
   std::sort(vc.begin(), vc.end(), [](Variable* a, Variable* b) { return a->idVar < b->idVar; });
+  // A component holds each variable once.
+  assert(std::adjacent_find(vc.begin(), vc.end(), [](Variable* a, Variable* b) {
+           return a->idVar >= b->idVar;
+         }) == vc.end());
 
   // Variables part: the shorter of the global bitset and the compact form.
   uint64_t S = nbVars;
@@ -157,6 +197,8 @@ couple Cache::searchBucket(std::vector<Variable*>& vc, std::vector<Constraint*>&
     }
   }
 
+  VANTOR_DEEP_ASSERT(keyDescribes(info, type, len, vc));
+
   // Constraints part: what each constraint is reduced to.
   proj.clear();
   for (Constraint* c : vcConst) c->projection(proj);
@@ -170,10 +212,15 @@ couple Cache::searchBucket(std::vector<Variable*>& vc, std::vector<Constraint*>&
   for (uint32_t b = hashHead[h]; b; b = pool[b - 1].next, j++) {
     const bucket& k = pool[b - 1];
     if (k.type == type && k.size == len &&
-        memcmp(bufferInfo + k.posInBufferInfo, info, len * sizeof(uint32_t)) == 0)
+        memcmp(bufferInfo + k.posInBufferInfo, info, len * sizeof(uint32_t)) == 0) {
+      // The stored key still hashes to the list it was found in.
+      assert(hashword(bufferInfo + k.posInBufferInfo, len, 0) % tableSize == h);
       return couple{true, h, j, b - 1};
+    }
     last = b;
   }
+  assert(len < sizeMaxBucket && szBufferInfo + len <= capBufferInfo);
+  assert(pool.size() < UINT32_MAX && len < (1u << 30));
   bucket nb;
   nb.type = type;
   nb.size = (unsigned)len;
@@ -187,5 +234,6 @@ couple Cache::searchBucket(std::vector<Variable*>& vc, std::vector<Constraint*>&
   else
     hashHead[h] = idx + 1;
   szBufferInfo += len;
+  VANTOR_DEEP_ASSERT(listHashesTo(h));
   return couple{true, h, j, idx};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -46,7 +47,10 @@ class Cache {
   ~Cache();
 
   // The bucket of a valid lookup answer.
-  bucket& getBucket(const couple& c) { return pool[c.idx]; }
+  bucket& getBucket(const couple& c) {
+    assert(c.isValid && c.idx < pool.size());
+    return pool[c.idx];
+  }
   // Number of buckets in hash list i.
   size_t bucketListSize(uint32_t i) const;
 
@@ -71,6 +75,14 @@ class Cache {
   std::vector<bucket> pool;
 
  private:
+  // Whether the first varWords words of key, of the given form, describe
+  // exactly the variables of vc (sorted by idVar) and their live values.
+  // Reads the key back instead of rebuilding it: an expensive check.
+  bool keyDescribes(const uint32_t* key, unsigned type, uint64_t varWords,
+                    const std::vector<Variable*>& vc) const;
+  // Whether every key of hash list h still hashes to h: an expensive check.
+  bool listHashesTo(uint32_t h) const;
+
   std::vector<unsigned> proj;  // scratch: the constraints part of a key
 
   Cache(const Cache&) = delete;

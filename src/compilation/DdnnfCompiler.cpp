@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "network/Invariants.h"
 #include "network/Variable.h"
 #include "network/constraints/Constraint.h"
 
@@ -20,6 +21,26 @@ bool byIdCont(const Constraint* a, const Constraint* b) { return a->idCont < b->
 // past this many combinations the constraint is simply kept in its
 // component (always sound: it then only links variables it may not need to).
 const long long maxUniversalCombinations = 1000000;
+
+#ifndef NDEBUG
+// Whether the decision node t, found in the cache for the component pv,
+// decides a variable of pv over exactly that variable's live values (what
+// it did when it was compiled for the equal component).
+bool decidesWithin(const Tree* t, const std::vector<Variable*>& pv) {
+  const TreeOr* o = dynamic_cast<const TreeOr*>(t);
+  if (!o) return false;
+  for (Variable* v : pv) {
+    if (v->name != o->name) continue;
+    std::vector<int> live;
+    for (int i = 0; i < v->sizeDom; i++) live.push_back(v->infoVal[i]->dom);
+    std::vector<int> branched = o->dom;
+    std::sort(live.begin(), live.end());
+    std::sort(branched.begin(), branched.end());
+    return live == branched;
+  }
+  return false;
+}
+#endif
 
 bool smallEnoughForUniversality(const Constraint* c) {
   long long p = 1;
@@ -299,6 +320,7 @@ Tree* DdnnfCompiler::developpeBranch() {
   if (withCache) {
     cp = cache.searchBucket(pv, *vecCurrentConst);
     if (cp.isValid && cache.getBucket(cp).t) {
+      VANTOR_DEEP_ASSERT(decidesWithin(cache.getBucket(cp).t, pv));
       nbPosCacheHit++;
       return cache.getBucket(cp).t;
     }
@@ -327,7 +349,12 @@ Tree* DdnnfCompiler::developpeBranch() {
     node->addSon(r, a);
   }
   x->picked = false;
-  if (withCache && cp.isValid) cache.getBucket(cp).t = node;
+  if (withCache && cp.isValid) {
+    // Nothing below this node can have stored a node under the same key:
+    // every sub-problem below has x decided, so a smaller key.
+    assert(!cache.getBucket(cp).t);
+    cache.getBucket(cp).t = node;
+  }
   return node;
 }
 

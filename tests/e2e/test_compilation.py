@@ -2,6 +2,7 @@
 under every option, counts past 64 bits, the root failure, the options'
 effect on the start-up lines, unknown options, and an interrupt."""
 import itertools
+import os
 import signal
 import subprocess
 import time
@@ -82,6 +83,22 @@ class Counting(unittest.TestCase):
         self.assertIn("c Number of OR nodes: 0\n", err)
         self.assertIn("d ASSIGNMENTS 0\n", out)
         self.assertIn("d CHECKS ", out)
+
+
+class DeepChecks(unittest.TestCase):
+    def test_counts_hold_with_deep_checks(self):
+        # In a build with assertions (the sanitizer build), every cache key
+        # is read back against its component and every hit against the
+        # component it answers for; a failed check aborts the run.
+        expected = dict(COUNTS)
+        env = dict(os.environ, VANTOR_DEEP_CHECKS="1")
+        names = SMALL + ["col-myciel3-k4-int.xml", "nary-mix-s1-planted.xml"]
+        for name in names:
+            for args in ([], ["-centrality+dwdeg"], ["-noDecomp", "-dwdeg"]):
+                with self.subTest(instance=name, args=args):
+                    rc, out, err = run(["-cn2mddg"] + args, stdin_path=inst(name), env=env)
+                    self.assertEqual(rc, 0, err[-2000:])
+                    self.assertEqual(counts(out), [expected[name]])
 
 
 class Options(unittest.TestCase):

@@ -2,6 +2,7 @@
 // keys, repeated lookups and uncacheable keys.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -216,5 +217,25 @@ TEST_F(CacheTest, KeyReachingTheLimitIsNotCached) {
   cs.pop_back();
   EXPECT_TRUE(cache->searchBucket(vc, cs).isValid);
 }
+
+#ifndef NDEBUG
+// With assertions on: a stored key overwritten after it was filed no longer
+// hashes to its list, and the deep checks stop the run at the next filing
+// in that list instead of letting the cache answer for a wrong component.
+TEST_F(CacheTest, DeepChecksCatchAStoredKeyOverwritten) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // child reads the variable afresh
+  setenv("VANTOR_DEEP_CHECKS", "1", 1);
+  auto damageThenRefile = [&] {
+    std::vector<Variable*> vc = {net.vars[0], net.vars[1]};
+    couple a = cache->searchBucket(vc, none);
+    cache->bufferInfo[cache->getBucket(a).posInBufferInfo] ^= 1u << 7;
+    // The same component again: no longer equal to the damaged key, so
+    // filed anew in the same list, which is then checked.
+    cache->searchBucket(vc, none);
+  };
+  EXPECT_DEATH(damageThenRefile(), "listHashesTo");
+  unsetenv("VANTOR_DEEP_CHECKS");
+}
+#endif
 
 }  // namespace
