@@ -7,6 +7,7 @@
 
 #include "network/Variable.h"
 #include "network/constraints/Constraint.h"
+#include "search/Branching.h"
 
 using std::cerr;
 using std::cout;
@@ -199,12 +200,7 @@ bool DdnnfCompiler::checkSat(int L) {
       conflict = 0;
       ac->cancelUntil(L);
     } else {
-      // Refute the last decision: its value sits at position 0.
-      ac->cancelUntil(ac->decisionLevel - 1);
-      Variable* x = stackDecision.back();
-      stackDecision.pop_back();
-      x->removeInfoVal(0);
-      ac->addNear(x);
+      refuteLastDecision(ac, stackDecision);
     }
   }
 }
