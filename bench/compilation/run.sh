@@ -7,15 +7,18 @@
 # installed, and the ratio Gecode / ours.
 #
 #   bench/compilation/run.sh BUILD_DIR [INSTANCE_ROOT]
-# LIMIT (seconds per run, default 60) bounds each run; a run past it shows
-# as ">LIMIT".
+# The instances are those bench/gen_instances.py writes into
+# BUILD_DIR/bench-instances (or the same names under INSTANCE_ROOT), then
+# the test fixtures.  LIMIT (seconds per run, default 60) bounds each run; a
+# run past it shows as ">LIMIT".  XCSP2MZN names an XCSP-to-MiniZinc
+# translator for the Gecode column.
 set -u
 build=$(cd "${1:-build}" && pwd)
-root=${2:-/work/shared/instances}
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../instances.sh"
 vantor=$build/vantor
 limit=${LIMIT:-60}
-conv=${XCSP2MZN:-/work/shared/oracle/xcsp2mzn.py}
+conv=${XCSP2MZN:-}
 gecode=$(command -v fzn-gecode || true)
 mzn=$(command -v minizinc || true)
 
@@ -37,7 +40,7 @@ stat() { awk -v k="$1" 'index($0, k) == 1 {print substr($0, length(k) + 1)}' "$t
 
 printf "%-34s %22s %8s %9s %7s %9s %8s | %9s %8s\n" instance count "time(s)" "OR" "AND" "pos hits" "mem(MB)" "gecode(s)" ratio
 for rel in "${list[@]}"; do
-  case $rel in /*) f=$rel ;; *) f=$root/$rel ;; esac
+  f=$(instance "$rel")
   name=$(basename "$rel" .xml)
   [ -f "$f" ] || { printf "%-34s missing\n" "$name"; continue; }
   /usr/bin/time -f "%U %S %M" -o "$tmp/time" timeout -s INT "$limit" "$vantor" -cn2mddg <"$f" >"$tmp/out" 2>"$tmp/err"
@@ -51,7 +54,7 @@ for rel in "${list[@]}"; do
   mb=$(awk -v k="$mem" 'BEGIN {printf "%.1f", k / 1024}')
 
   gt=-; ratio=-
-  if [ -n "$gecode" ] && [ -n "$mzn" ] && [ -f "$conv" ] && python3 "$conv" "$f" >"$tmp/m.mzn" 2>/dev/null &&
+  if [ -n "$gecode" ] && [ -n "$mzn" ] && [ -n "$conv" ] && [ -f "$conv" ] && python3 "$conv" "$f" >"$tmp/m.mzn" 2>/dev/null &&
      "$mzn" -c --solver gecode "$tmp/m.mzn" -o "$tmp/m.fzn" --ozn "$tmp/m.ozn" >/dev/null 2>&1; then
     # Every solution is printed (that is the enumeration); only the
     # statistics are kept.
