@@ -6,19 +6,21 @@
 # with two strategies on the same files, run to its answer or the limit.
 #
 #   bench/localsearch/run.sh BUILD_DIR [INSTANCE_ROOT]
+# The instances are those bench/gen_instances.py writes into
+# BUILD_DIR/bench-instances (or the same names under INSTANCE_ROOT), then
+# the test fixtures.
 set -u
 build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-root=${2:-/work/shared/instances}
-[ -d "$root" ] || root=$here/../../tests/fixtures/instances
+. "$here/../instances.sh"
 vantor=$build/vantor
 limit=${LIMIT:-3}
 
 list=(
   # unsolved within the limit: unsatisfiable, hard, or hard for local search
   rb/rb-n40-p0.25-s1.xml
-  coloring/col-DSJC125.1-k4-ext.xml
-  coloring/col-DSJC125.1-k4-int.xml
+  coloring/col-gnp125-0.1-k4-ext.xml
+  coloring/col-gnp125-0.1-k4-int.xml
   nary/nary-con-s4.xml
   globals/magic-4.xml
 )
@@ -28,7 +30,8 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 row() {  # mode strategy instance
-  local f=$root/$3
+  local f
+  f=$(instance "$3")
   if [ ! -f "$f" ]; then
     printf "%-36s %-14s %-15s missing\n" "$3" "$2" "$1"
     return

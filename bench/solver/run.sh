@@ -8,29 +8,33 @@
 #
 #   bench/solver/run.sh BUILD_DIR [INSTANCE_ROOT]
 #   environment: LIMIT (seconds per run, default 60), RUNS (default 3)
+# The instances are those bench/gen_instances.py writes into
+# BUILD_DIR/bench-instances (or the same names under INSTANCE_ROOT), then
+# the test fixtures (real/: third-party random binary CSPs).
 set -u
 build=$(cd "${1:-build}" && pwd)
-root=${2:-/work/shared/instances}
-exec python3 - "$build/vantor" "$root" "${LIMIT:-60}" "${RUNS:-3}" <<'PY'
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../instances.sh"
+exec python3 - "$build/vantor" "$root" "$fixtures" "${LIMIT:-60}" "${RUNS:-3}" <<'PY'
 import os, shutil, statistics, subprocess, sys, tempfile
 
-vantor, root, limit, runs = sys.argv[1], sys.argv[2], float(sys.argv[3]), int(sys.argv[4])
+vantor, root, fixtures = sys.argv[1:4]
+limit, runs = float(sys.argv[4]), int(sys.argv[5])
 INSTANCES = """
 rb/rb-n20-p0.25-s1.xml rb/rb-n25-p0.25-s1.xml rb/rb-n30-p0.20-s1.xml
 rb/rb-n30-p0.23-s1.xml rb/rb-n30-p0.25-s1.xml rb/rb-n35-p0.23-s1.xml
 rb/rb-n35-p0.28-s1.xml rb/frb-n30-p0.25-s1.xml rb/rb-n40-p0.23-s1.xml
 rb/rb-n40-p0.28-s1.xml
-real/18/20_8_200_11.xml real/18/20_8_200_22.xml real/18/20_8_200_33.xml
-real/18/20_8_200_44.xml
+real/18/20_8_200_11.xml real/18/20_8_200_22.xml
+randb/randb-n20-d8-m100-t33-s1.xml randb/randb-n20-d8-m100-t44-s1.xml
 real/v32_d8_p20/v32_d8_p20_t10/v32_d8_p20_t10_0.xcsp
-real/v32_d8_p20/v32_d8_p20_t30/v32_d8_p20_t30_0.xcsp
-real/v32_d8_p20/v32_d8_p20_t40/v32_d8_p20_t40_0.xcsp
+randb/randb-n32-d8-m99-t19-s1.xml randb/randb-n32-d8-m99-t26-s1.xml
 real/v32_d8_p20/v32_d8_p20_t50/v32_d8_p20_t50_0.xcsp
-real/v32_d8_p20/v32_d8_p20_t70/v32_d8_p20_t70_0.xcsp
+randb/randb-n32-d8-m99-t45-s1.xml
 real/v32_d8_p20/v32_d8_p20_t90/v32_d8_p20_t90_0.xcsp
 queens/queens-10-int.xml queens/queens-12-int.xml queens/queens-10-alldiff.xml
 coloring/col-queen6_6-k7-ext.xml coloring/col-queen6_6-k7-int.xml
-coloring/col-myciel5-k6-ext.xml coloring/col-le450_5a-k5-ext.xml
+coloring/col-myciel5-k6-ext.xml coloring/col-planted450-5-k5-ext.xml
 """.split()
 
 
@@ -70,6 +74,8 @@ print("%-52s %-6s %9s %10s %11s %8s | %9s %7s" % ("instance", "status", "time(s)
 ratios = {}
 for rel in INSTANCES:
     path = os.path.join(root, rel)
+    if not os.path.exists(path):
+        path = os.path.join(fixtures, rel)
     if not os.path.exists(path):
         print("%-52s missing" % rel)
         continue

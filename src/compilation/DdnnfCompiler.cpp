@@ -8,6 +8,7 @@
 #include "network/Invariants.h"
 #include "network/Variable.h"
 #include "network/constraints/Constraint.h"
+#include "search/Branching.h"
 
 using std::cerr;
 using std::cout;
@@ -220,12 +221,7 @@ bool DdnnfCompiler::checkSat(int L) {
       conflict = 0;
       ac->cancelUntil(L);
     } else {
-      // Refute the last decision: its value sits at position 0.
-      ac->cancelUntil(ac->decisionLevel - 1);
-      Variable* x = stackDecision.back();
-      stackDecision.pop_back();
-      x->removeInfoVal(0);
-      ac->addNear(x);
+      refuteLastDecision(ac, stackDecision);
     }
   }
 }

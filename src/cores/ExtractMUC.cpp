@@ -8,6 +8,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "cores/LocalSearchModelRotation.h"
+
 using std::cerr;
 using std::cout;
 using std::endl;
@@ -131,9 +133,7 @@ void ExtractMUC::setOption(char** opts, int nb) {
       if (i + 1 >= nb) optionError("error: the option -lsmr needs a metaheuristic name");
       const char* method = opts[++i];
       ModelRotation* m =
-          makeLocalSearchModelRotation(vecCont, vecVar, maxArity, maxDom, method, dbSelector, 3);
-      if (!m)
-        optionError("error: the option -lsmr needs local search, which is not part of this build");
+          new LocalSearchModelRotation(vecCont, vecVar, maxArity, maxDom, method, dbSelector, 3);
       retire(mr);
       mr = m;
       optMR = LS;

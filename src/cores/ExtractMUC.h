@@ -100,9 +100,3 @@ class ExtractMUC : public CompleteSolver {
   void dichoAppraoch(bool verb);
   void xplainApproach(std::vector<Constraint*> tryToRemove, bool verb);
 };
-
-// Builds the local-search model rotation for "-lsmr"; null when local search
-// is not part of this build.
-ModelRotation* makeLocalSearchModelRotation(std::vector<Constraint*>& c, std::vector<Variable*>& v,
-                                            int maxA, int maxDom, const char* method,
-                                            SelectorsDataBase* db, int maxSizeSelector);

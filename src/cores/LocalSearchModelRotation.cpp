@@ -2,8 +2,6 @@
 
 #include <iostream>
 
-#include "cores/ExtractMUC.h"
-
 using std::cout;
 using std::endl;
 
@@ -74,10 +72,4 @@ int LocalSearchModelRotation::performRL(int64_t maxFlips) {
     numflip++;
   }
   return found;
-}
-
-ModelRotation* makeLocalSearchModelRotation(std::vector<Constraint*>& c, std::vector<Variable*>& v,
-                                            int maxA, int maxDom, const char* method,
-                                            SelectorsDataBase* db, int maxSizeSelector) {
-  return new LocalSearchModelRotation(c, v, maxA, maxDom, method, db, maxSizeSelector);
 }

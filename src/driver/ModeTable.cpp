@@ -40,14 +40,6 @@ using namespace std;
 
 namespace {
 
-// Ends a run whose mode exists in the table but whose solver is not part of
-// this build: a clear message and status 1, never a silent success.
-[[noreturn, maybe_unused]] void modeUnavailable(const char* mode) {
-  cout.flush();
-  cerr << "c mode " << mode << " is not available in this build" << endl;
-  endRun(1);
-}
-
 [[noreturn]] void usageError(const string& msg) {
   cout.flush();
   cerr << "c " << msg << endl;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "search/Branching.h"
+
 CompleteWithSlsPrepros::CompleteWithSlsPrepros(std::vector<Constraint*> c, std::vector<Variable*> v,
                                                int ma, int md, int sr, int t, std::string meth,
                                                bool uv)
@@ -38,28 +40,7 @@ int CompleteWithSlsPrepros::search(bool) {
   return completeSearch();
 }
 
-Variable* CompleteWithSlsPrepros::pickVariable() {
-  double best = -1;
-  Variable* chosen = nullptr;
-  for (Variable* x : vecVar) {
-    int sz = x->sizeDom;
-    if (sz <= 1) continue;
-    double sum = 0;
-    for (int i = 0; i < x->nbLink; i++) {
-      Constraint* c = x->vecCont[i];
-      int free = 0;
-      for (int j = 0; j < c->arity && free < 2; j++)
-        if (c->scope[j]->sizeDom > 1) free++;
-      if (free == 2) sum += c->score;
-    }
-    double q = sum / sz;
-    if (q > best) {
-      best = q;
-      chosen = x;
-    }
-  }
-  return chosen;
-}
+Variable* CompleteWithSlsPrepros::pickVariable() { return pickDomWdeg(vecVar); }
 
 int CompleteWithSlsPrepros::completeSearch() {
   std::string dashes(54, '-');
@@ -87,12 +68,7 @@ int CompleteWithSlsPrepros::completeSearch() {
         run++;
         conflicts = 0;
       } else {
-        // Refute the last decision, whose value sits at position 0.
-        ac->cancelUntil(ac->decisionLevel - 1);
-        Variable* x = stack.back();
-        stack.pop_back();
-        x->removeInfoVal(0);
-        ac->addNear(x);
+        refuteLastDecision(ac, stack);
       }
     } else {
       Variable* x = pickVariable();

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "search/Branching.h"
+
 using std::cerr;
 using std::cout;
 using std::endl;
@@ -173,11 +175,6 @@ int HybridSolver::enginePhase() {
   return 0;
 }
 
-void HybridSolver::refute(Variable* x) {
-  x->removeInfoVal(0);
-  cspAC->addNear(x);
-}
-
 void HybridSolver::repair(bool backtrack) {
   lsTools->reinitCompleteInterpretation(backtrack);
   if (cspAC->decisionLevel == 0) {
@@ -217,11 +214,8 @@ int HybridSolver::fixe(Variable* v, int pos) {
     ac->lPropagate->drain();
     conflict++;
     if (ac->decisionLevel == 0) return 2;
-    ac->cancelUntilDiff(ac->decisionLevel - 1);
-    if (ac->decisionLevel == 0) unit = true;
-    Variable* x = stack.back();
-    stack.pop_back();
-    refute(x);
+    if (ac->decisionLevel == 1) unit = true;
+    refuteLastDecision(ac, stack, true);
     c2 = ac->propagateDiff();
     if (unit && !c2) return engineRestart();
   } while (c2);
@@ -249,12 +243,8 @@ int HybridSolver::fixeBoundarie() {
       ac->lPropagate->drain();
       conflict++;
       if (ac->decisionLevel == 0) return 2;
-      ac->cancelUntilDiff(ac->decisionLevel - 1);
-      Variable* y = stack.back();
-      stack.pop_back();
+      lastRefuted = refuteLastDecision(ac, stack, true);
       if (ac->decisionLevel == 0) conflict = 0;
-      refute(y);
-      lastRefuted = y;
     }
   }
   born += born / 2;
@@ -289,58 +279,23 @@ int HybridSolver::fixeBoundarie() {
   return 4;
 }
 
-double HybridSolver::weightOf(Variable* x) const {
-  double sum = 0;
-  for (int i = 0; i < x->nbLink; i++) {
-    Constraint* c = x->vecCont[i];
-    int free = 0;
-    for (int j = 0; j < c->arity && free < 2; j++)
-      if (c->scope[j]->sizeDom > 1) free++;
-    if (free == 2) sum += c->scoreRL > 0 ? c->score / c->scoreRL : c->score;
-  }
-  return sum / x->sizeDom;
+double HybridSolver::weightOf(const Variable* x) {
+  return weightedDegree(x,
+                        [](const Constraint* c) {
+                          return c->scoreRL > 0 ? c->score / c->scoreRL : c->score;
+                        }) /
+         x->sizeDom;
 }
 
-Variable* HybridSolver::pickVariable() {
-  double best = -1;
-  Variable* chosen = nullptr;
-  for (Variable* x : vecVar) {
-    if (x->sizeDom <= 1) continue;
-    double q = weightOf(x);
-    if (q > best) {
-      best = q;
-      chosen = x;
-    }
-  }
-  return chosen;
-}
+Variable* HybridSolver::pickVariable() { return pickLargest(vecVar, weightOf); }
 
 Variable* HybridSolver::pickVariableBoundarie() {
-  double best = -100000000;
-  Variable* chosen = nullptr;
-  for (Variable* x : vecVar) {
-    if (x->sizeDom <= 1 || x->score == 0) continue;
-    double q = weightOf(x);
-    if (q > best) {
-      best = q;
-      chosen = x;
-    }
-  }
-  return chosen;
+  return pickLargest(vecVar, [](const Variable* x) { return x->score == 0 ? -1.0 : weightOf(x); });
 }
 
 Variable* HybridSolver::pickVariableFalseConstraint() {
-  double best = -1;
-  Variable* chosen = nullptr;
-  for (Variable* x : vecVar) {
-    if (x->sizeDom <= 1 || x->infoCurrent->diff == 0) continue;
-    double q = weightOf(x);
-    if (q > best) {
-      best = q;
-      chosen = x;
-    }
-  }
-  return chosen;
+  return pickLargest(
+      vecVar, [](const Variable* x) { return x->infoCurrent->diff == 0 ? -1.0 : weightOf(x); });
 }
 
 void HybridSolver::showFinal(int res) {

@@ -70,8 +70,7 @@ class HybridSolver : public Solver {
   int enginePhase();
   void repair(bool backtrack);
   int engineRestart();
-  void refute(Variable* x);
   void addCredit(long long n);
   // (sum of score / scoreRL of x's constraints with two unfixed variables) / sizeDom
-  double weightOf(Variable* x) const;
+  static double weightOf(const Variable* x);
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "search/Branching.h"
 #include "search/FinalReport.h"
 
 CompleteSolver::CompleteSolver(const std::vector<Constraint*>& vecC,
@@ -43,12 +44,7 @@ int CompleteSolver::macLoop(bool verb, bool lapAtRestart) {
         ac->cancelUntil(0);
         run++;
       } else {
-        // Refute the last decision: its value sits at position 0.
-        ac->cancelUntil(ac->decisionLevel - 1);
-        Variable* x = stackDecision.back();
-        stackDecision.pop_back();
-        x->removeInfoVal(0);
-        ac->addNear(x);
+        refuteLastDecision(ac, stackDecision);
       }
     } else {
       Variable* x = pickVariable();

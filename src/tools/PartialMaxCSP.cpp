@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "network/relations/RelationExtN.h"
+#include "search/Branching.h"
 
 using namespace std;
 
@@ -94,32 +95,20 @@ Variable* PartialMaxCSP::closeLevel() {
 }
 
 Variable* PartialMaxCSP::pickVariable(bool soft) {
-  double best = -1.0;
-  Variable* chosen = nullptr;
-  for (Variable* x : vecVar) {
-    if (x->sizeDom <= 1) continue;
+  // The hard side weighs only the constraints with two unfixed variables;
+  // the soft side weighs every soft constraint.  A variable without a
+  // constraint of its side is left out.
+  return pickLargest(vecVar, [soft](const Variable* x) {
     double sum = 0;
     bool counted = false;
     for (int k = 0; k < x->nbLink; k++) {
-      Constraint* c = x->vecCont[k];
-      if (c->soft != soft) continue;
-      if (!soft) {
-        int free = 0;
-        for (int j = 0; j < c->arity && free < 2; j++)
-          if (c->scope[j]->sizeDom > 1) free++;
-        if (free < 2) continue;
-      }
+      const Constraint* c = x->vecCont[k];
+      if (c->soft != soft || (!soft && !hasTwoUnfixed(c))) continue;
       sum += c->score;
       counted = true;
     }
-    if (!counted) continue;
-    double q = sum / x->sizeDom;
-    if (q > best) {
-      best = q;
-      chosen = x;
-    }
-  }
-  return chosen;
+    return counted ? sum / x->sizeDom : -1.0;
+  });
 }
 
 bool PartialMaxCSP::propagate() {

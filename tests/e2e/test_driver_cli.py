@@ -109,24 +109,32 @@ class HelpAndPrescan(unittest.TestCase):
 
 
 class ModeTable(unittest.TestCase):
-    def test_modes_not_in_this_build_fail_clearly(self):
-        # Rows whose solver is not in this build end with a message and
-        # status 1, never a crash or a silent success; rows that are built
-        # are tested with their solvers.
+    def test_every_mode_reaches_its_solver(self):
+        # Each row of the mode table runs its own solver: on the satisfiable
+        # Australia colouring (18 solutions) it ends with that solver's
+        # answer and status; a row given a file it cannot use ends with the
+        # solver's own message and status 1.  Never a crash, a silent
+        # success, or a row left unconnected.
+        sat = (10, "out", "\ns SATISFIABLE\n")
         cases = [
-            ["-cn2mddg"], ["-muc"], ["-restoreMUC"], ["-restoreLS"], ["-coMSSConstructive"],
-            ["-coMSSDestructive"], ["-slsPrepros", "-rnovelty", "10"],
-            ["-hybridSolver", "-rnovelty"], ["-partialMaxCSPSolver", "-rnovelty"],
-            ["-localSearch", "-rnovelty"], ["-generateConstraint", "2", "3", "3"],
-            ["-preemptedMin", "/nonexistent"], ["-preemptedTal", "/nonexistent"],
-            ["-toCNF", "-conflict", "/nonexistent/x.cnf"],
+            (["-cn2mddg"], (0, "out", "\ns 18\n")),
+            (["-muc"], sat), (["-restoreMUC"], sat), (["-restoreLS"], sat),
+            (["-coMSSConstructive"], sat), (["-coMSSDestructive"], sat),
+            (["-slsPrepros", "-rnovelty", "10"], sat), (["-hybridSolver", "-rnovelty"], sat),
+            (["-localSearch", "-rnovelty"], sat),
+            (["-partialMaxCSPSolver", "-rnovelty"], (0, "out", "s maxCSP for the soft part 0\n")),
+            (["-generateConstraint", "2", "3", "3"], (0, "out", "\na 2\n")),
+            (["-preemptedMin", "/nonexistent"], (1, "err", "cannot open /nonexistent")),
+            (["-preemptedTal", "/nonexistent"], (1, "err", "cannot open /nonexistent")),
+            (["-toCNF", "-conflict", "/nonexistent/x.cnf"],
+             (1, "err", 'cannot create the CNF file "/nonexistent/x.cnf"')),
         ]
-        for args in cases:
+        for args, (status, stream, text) in cases:
             with self.subTest(args=args):
                 rc, out, err = run(args, stdin_path=AUSTRALIA, timeout=60)
-                self.assertGreaterEqual(rc, 0, "killed by a signal")
-                if "not available" in err:
-                    self.assertEqual(rc, 1)
+                self.assertEqual(rc, status, err)
+                self.assertIn(text, "\n" + (out if stream == "out" else err))
+                if status == 1:
                     self.assertNotIn("s ", out)
 
     def test_missing_mode_arguments(self):
