@@ -49,6 +49,9 @@ class LocalConsistancyAC {
 
   void cancelUntil(int level);
   void cancelUntilDiff(int level);
+  // Whole-network check of the invariant above and of every variable's
+  // live prefix (O(values)); for VANTOR_DEEP_ASSERT.
+  bool consistent() const;
 
   void reinitLocalConsistancy() { decisionLevel = nbChecks = nbDecision = 0; }
   void reinitLPropagate() { lPropagate->reinit(); }

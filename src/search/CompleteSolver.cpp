@@ -1,5 +1,6 @@
 #include "search/CompleteSolver.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,6 +25,9 @@ int CompleteSolver::macLoop(bool verb, bool lapAtRestart) {
   stackDecision.clear();
   int run = 1;
   for (;;) {
+    // One decision on the stack per open level: the refutation below undoes
+    // the right one.
+    assert(stackDecision.size() == (size_t)ac->decisionLevel);
     if (ac->propagate()) {
       ac->lPropagate->drain();
       conflict++;
