@@ -9,9 +9,10 @@
 #include <regex>
 
 #include "search/CompleteSolver.h"
-#include "unit/search/TestNetwork.h"
+#include "support/Child.h"
+#include "support/Nets.h"
 
-using namespace testnet;
+using namespace support;
 
 namespace {
 
