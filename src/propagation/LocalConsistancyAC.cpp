@@ -166,6 +166,25 @@ bool LocalConsistancyAC::consistent() const {
   return true;
 }
 
+bool LocalConsistancyAC::solutionHolds() {
+  // The checks of this test are not the search's: the counter stays as it was.
+  uint64_t checks = Constraint::nbChecks;
+  bool ok = true;
+  for (Constraint* c : vecCont) {
+    for (int i = 0; i < c->arity; i++) {
+      Variable* x = c->scope[i];
+      if (x->sizeDom < 1) ok = false;
+      tuple[i] = x->infoVal[0]->dom;
+    }
+    if (!ok || !c->tupleExist(tuple)) {
+      ok = false;
+      break;
+    }
+  }
+  Constraint::nbChecks = checks;
+  return ok;
+}
+
 bool LocalConsistancyAC::initPrepros(bool verb) {
   double t0 = processorSeconds();
   if (verb) cerr << "c The prepros is performing:";

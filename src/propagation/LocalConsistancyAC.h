@@ -52,6 +52,9 @@ class LocalConsistancyAC {
   // Whole-network check of the invariant above and of every variable's
   // live prefix (O(values)); for VANTOR_DEEP_ASSERT.
   bool consistent() const;
+  // Whether the values at position 0 satisfy every constraint (a solution
+  // about to be reported); for VANTOR_DEEP_ASSERT.
+  bool solutionHolds();
 
   void reinitLocalConsistancy() { decisionLevel = nbChecks = nbDecision = 0; }
   void reinitLPropagate() { lPropagate->reinit(); }

@@ -59,6 +59,7 @@ int CompleteSolver::macLoop(bool verb, bool lapAtRestart) {
       if (!x) {
         for (Variable* v : vecVar)
           if (v->sizeDom > 1) v->sizeDom = 1;
+        VANTOR_DEEP_ASSERT(ac->solutionHolds());
         return 1;
       }
       stackDecision.push_back(x);
