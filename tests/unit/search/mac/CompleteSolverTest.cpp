@@ -5,8 +5,11 @@
 #include <signal.h>
 #include <sys/time.h>
 
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <regex>
+#include <sstream>
 
 #include "search/CompleteSolver.h"
 #include "support/Child.h"
