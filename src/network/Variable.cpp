@@ -101,10 +101,12 @@ void Variable::assignValue(int value) {
 }
 
 void Variable::backTrackDiff(int level) {
+  assert(level >= 0 && level < (int)saveSize.size() && saveSize[level] >= sizeDom);
   int target = saveSize[level];
   for (int i = sizeDom; i < target; i++) infoVal[i]->diff = -1;
   sizeDom = target;
   saveSize.resize(level);
+  VANTOR_DEEP_ASSERT(consistent());
 }
 
 void Variable::sortInfo() {
@@ -112,6 +114,23 @@ void Variable::sortInfo() {
     return a->header.prop < b->header.prop;
   });
   for (int i = 0; i < initSize; i++) infoVal[i]->header.posInVar = (unsigned)i;
+}
+
+bool Variable::consistent() const {
+  if (sizeDom < 0 || sizeDom > initSize) return false;
+  std::vector<bool> seen(initSize, false);
+  for (int i = 0; i < initSize; i++) {
+    const InfoValueVar* r = infoVal[i];
+    if (r < records || r >= records + initSize) return false;
+    if ((int)r->header.posInVar != i || seen[r - records]) return false;
+    seen[r - records] = true;
+  }
+  int prev = initSize;
+  for (int s : saveSize) {
+    if (s > prev || s < 0) return false;
+    prev = s;
+  }
+  return sizeDom <= prev;
 }
 
 void Variable::addConstraint(Constraint* c, int pos) {

@@ -7,6 +7,7 @@
 
 #include "network/Domain.h"
 #include "network/InfoValueVar.h"
+#include "network/Invariants.h"
 
 class Constraint;
 
@@ -55,6 +56,8 @@ class Variable {
 
   // ---- domain changes (O(1)) ----
   void removeInfoVal(int pos) {
+    // Only a live value can leave: a dead one would come back into the prefix.
+    assert(pos >= 0 && pos < sizeDom);
     int last = --sizeDom;
     InfoValueVar* a = infoVal[pos];
     InfoValueVar* b = infoVal[last];
@@ -72,6 +75,7 @@ class Variable {
   }
   void assignValue(int value);
   void onlyInfoVal(int pos) {
+    assert(pos >= 0 && pos < sizeDom);
     InfoValueVar* a = infoVal[pos];
     InfoValueVar* b = infoVal[0];
     infoVal[0] = a;
@@ -80,15 +84,24 @@ class Variable {
     b->header.posInVar = pos;
     sizeDom = 1;
   }
-  void setSize(int n) { sizeDom = n; }
+  void setSize(int n) {
+    assert(n >= 0 && n <= initSize);
+    sizeDom = n;
+  }
   void pushSize() { saveSize.push_back(sizeDom); }
+  // Restoring a level re-admits the values removed since: the size on the
+  // trail is never below the current one.
   void backTrack() {
+    assert(!saveSize.empty() && saveSize.back() >= sizeDom);
     sizeDom = saveSize.back();
     saveSize.pop_back();
+    VANTOR_DEEP_ASSERT(consistent());
   }
   void backTrack(int level) {
+    assert(level >= 0 && level < (int)saveSize.size() && saveSize[level] >= sizeDom);
     sizeDom = saveSize[level];
     saveSize.resize(level);
+    VANTOR_DEEP_ASSERT(consistent());
   }
   void backTrackDiff(int level);
   void fixNewSize() { currentSizeDom = sizeDom; }
@@ -102,6 +115,10 @@ class Variable {
     return -1;
   }
   void sortInfo();
+  // Whole-structure check (O(initSize + trail)): infoVal is a permutation of
+  // the records, each record knows its position, the live size is within
+  // bounds and the trail of sizes never grows from one level to the next.
+  bool consistent() const;
 
   int getPosZeroValue() const { return infoVal[0]->dom; }
   int getValueIdx(int i) const { return infoVal[i]->dom; }

@@ -1,5 +1,6 @@
 #include "propagation/LocalConsistancyAC.h"
 
+#include <cassert>
 #include <ctime>
 #include <iostream>
 
@@ -121,25 +122,67 @@ bool LocalConsistancyAC::propagateDiff() {
 }
 
 void LocalConsistancyAC::pushNewVariable(bool sigTrue, int posV, Variable* var) {
+  // A decision on a wiped-out or already fixed variable means the caller
+  // missed a failure or a solution.
+  assert(var->sizeDom > (sigTrue ? 0 : 1));
   nbDecision++;
   decisionLevel++;
-  for (Variable* x : vecVar) x->pushSize();
+  for (Variable* x : vecVar) {
+    // Every trail holds one entry per open level (see the class comment).
+    assert((int)x->saveSize.size() == decisionLevel - 1);
+    x->pushSize();
+  }
   if (sigTrue)
     var->onlyInfoVal(posV);
   else
     var->removeInfoVal(posV);
   addNear(var);
+  VANTOR_DEEP_ASSERT(consistent());
 }
 
 void LocalConsistancyAC::cancelUntil(int level) {
+  assert(level >= 0 && level <= decisionLevel);
   if (level == decisionLevel) return;
+  for (Variable* x : vecVar) {
+    assert((int)x->saveSize.size() == decisionLevel);
+    x->backTrack(level);
+  }
   decisionLevel = level;
-  for (Variable* x : vecVar) x->backTrack(level);
+  VANTOR_DEEP_ASSERT(consistent());
 }
 
 void LocalConsistancyAC::cancelUntilDiff(int level) {
+  assert(level >= 0 && level <= decisionLevel);
+  for (Variable* x : vecVar) {
+    assert((int)x->saveSize.size() == decisionLevel);
+    x->backTrackDiff(level);
+  }
   decisionLevel = level;
-  for (Variable* x : vecVar) x->backTrackDiff(level);
+}
+
+bool LocalConsistancyAC::consistent() const {
+  for (const Variable* x : vecVar)
+    if ((int)x->saveSize.size() != decisionLevel || !x->consistent()) return false;
+  return true;
+}
+
+bool LocalConsistancyAC::solutionHolds() {
+  // The checks of this test are not the search's: the counter stays as it was.
+  uint64_t checks = Constraint::nbChecks;
+  bool ok = true;
+  for (Constraint* c : vecCont) {
+    for (int i = 0; i < c->arity; i++) {
+      Variable* x = c->scope[i];
+      if (x->sizeDom < 1) ok = false;
+      tuple[i] = x->infoVal[0]->dom;
+    }
+    if (!ok || !c->tupleExist(tuple)) {
+      ok = false;
+      break;
+    }
+  }
+  Constraint::nbChecks = checks;
+  return ok;
 }
 
 bool LocalConsistancyAC::initPrepros(bool verb) {

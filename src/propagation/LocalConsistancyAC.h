@@ -49,6 +49,12 @@ class LocalConsistancyAC {
 
   void cancelUntil(int level);
   void cancelUntilDiff(int level);
+  // Whole-network check of the invariant above and of every variable's
+  // live prefix (O(values)); for VANTOR_DEEP_ASSERT.
+  bool consistent() const;
+  // Whether the values at position 0 satisfy every constraint (a solution
+  // about to be reported); for VANTOR_DEEP_ASSERT.
+  bool solutionHolds();
 
   void reinitLocalConsistancy() { decisionLevel = nbChecks = nbDecision = 0; }
   void reinitLPropagate() { lPropagate->reinit(); }

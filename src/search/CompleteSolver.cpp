@@ -1,5 +1,6 @@
 #include "search/CompleteSolver.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,6 +26,9 @@ int CompleteSolver::macLoop(bool verb, bool lapAtRestart) {
   stackDecision.clear();
   int run = 1;
   for (;;) {
+    // One decision on the stack per open level: the refutation below undoes
+    // the right one.
+    assert(stackDecision.size() == (size_t)ac->decisionLevel);
     if (ac->propagate()) {
       ac->lPropagate->drain();
       conflict++;
@@ -51,6 +55,7 @@ int CompleteSolver::macLoop(bool verb, bool lapAtRestart) {
       if (!x) {
         for (Variable* v : vecVar)
           if (v->sizeDom > 1) v->sizeDom = 1;
+        VANTOR_DEEP_ASSERT(ac->solutionHolds());
         return 1;
       }
       stackDecision.push_back(x);

@@ -1,9 +1,11 @@
 """The suite sees sanitizer reports: in the sanitizer build a deliberate
 memory error and a deliberate undefined operation end with the sanitizers'
-own status (never the status 1 of a clear error), and the harness that every
+own status (never the status 1 of a clear error), a false assertion stops
+the program (assertions stay on there), and the harness that every
 end-to-end test runs through rejects such a run even when its status is
 the one the test expects."""
 import os
+import signal
 import subprocess
 import unittest
 
@@ -33,6 +35,13 @@ class SanitizerReports(unittest.TestCase):
                            timeout=60)
         self.assertEqual(p.returncode, 0)
         check_clean(p.returncode, p.stderr.decode())
+
+    def test_assertions_are_on(self):
+        # The checking build keeps assert(): a false one stops the program.
+        p = subprocess.run([PROBE, "assert"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           timeout=60)
+        self.assertEqual(p.returncode, -signal.SIGABRT, p.stderr.decode())
+        self.assertIn("Assertion", p.stderr.decode())
 
 
 if __name__ == "__main__":

@@ -6,19 +6,17 @@
 // checks of the core and coMSS properties.
 
 #include <algorithm>
-#include <memory>
-#include <random>
 #include <set>
 #include <vector>
 
 #include "network/TableauBit.h"
-#include "unit/search/TestNetwork.h"
+#include "support/Nets.h"
 
 namespace corenet {
 
-using testnet::Net;
-using testnet::Pred;
-using testnet::PredConstraint;
+using support::Net;
+using support::Pred;
+using support::PredConstraint;
 
 // Predicate constraint with the local-search switch: after scope[pos] took
 // a new current value, the bits of the other positions' candidates follow.
@@ -53,29 +51,15 @@ class LsPred : public PredConstraint {
 inline Constraint* add(Net& net, std::vector<Variable*> sc, Pred p) {
   Constraint* c =
       new LsPred("C" + std::to_string(net.cons.size()), sc, std::move(p), (int)net.cons.size());
-  net.cons.push_back(c);
-  if ((int)sc.size() > net.maxArity) net.maxArity = (int)sc.size();
+  net.addConstraint(c);
   return c;
 }
 
-// Random binary network (as testnet::randomNet) over LsPred constraints.
+// Random binary network (as support::randomNet) over LsPred constraints.
 inline Net randomNet(unsigned seed, int n, int d, double density, double tightness) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> u(0, 1);
-  Net net;
-  for (int i = 0; i < n; i++) net.addVarRange(0, d - 1);
-  for (int i = 0; i < n; i++)
-    for (int j = i + 1; j < n; j++) {
-      if (u(rng) >= density) continue;
-      auto allowed = std::make_shared<std::set<std::pair<int, int>>>();
-      for (int a = 0; a < d; a++)
-        for (int b = 0; b < d; b++)
-          if (u(rng) >= tightness) allowed->insert({a, b});
-      add(net, {net.vars[i], net.vars[j]}, [allowed](const int* t) {
-        return allowed->count({t[0], t[1]}) > 0;
-      });
-    }
-  return net;
+  return support::randomNet(
+      seed, n, d, 0, density, tightness, 0,
+      [](Net& net, std::vector<Variable*> sc, Pred p) { add(net, std::move(sc), std::move(p)); });
 }
 
 inline Pred ne() {
@@ -110,7 +94,7 @@ inline Net disjointCores() {
 
 inline bool sat(const Net& net, const std::vector<Constraint*>& cons) {
   // Brute force over the declared domains, whatever the solver left in them.
-  return testnet::bruteSat(net.vars, cons);
+  return support::bruteSat(net.vars, cons);
 }
 
 inline std::vector<Constraint*> without(const std::vector<Constraint*>& all,

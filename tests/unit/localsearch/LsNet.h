@@ -21,30 +21,21 @@
 #include "network/constraints/ConstraintExtN.h"
 #include "network/relations/RelationExtBin.h"
 #include "network/relations/RelationExtN.h"
+#include "support/Nets.h"
 
 namespace lsnet {
 
-struct Net {
-  std::vector<Variable*> vars;
-  std::vector<Constraint*> cons;
-  int maxArity = 0;
-  int maxDom = 0;
-};
+using support::Net;
 
+// A variable X<k> of n (k its place in n) numbered across all networks.
 inline Variable* makeVar(Net& n, const std::vector<int>& values) {
-  static int nextId = 0;
-  Domain* d = new Domain("D" + std::to_string(nextId));
-  for (int v : values) d->add(v);
-  Variable* x = new Variable("X" + std::to_string(n.vars.size()), d, nextId++);
+  Variable* x = support::makeVar("X" + std::to_string(n.vars.size()), values);
   n.vars.push_back(x);
   n.maxDom = std::max(n.maxDom, (int)values.size());
   return x;
 }
 
-inline void addCons(Net& n, Constraint* c) {
-  n.cons.push_back(c);
-  n.maxArity = std::max(n.maxArity, c->arity);
-}
+inline void addCons(Net& n, Constraint* c) { n.addConstraint(c); }
 
 // nbVars variables with domains of dom values offset by 10 (values and
 // declared indices differ), random binary conflict tables, ternary support

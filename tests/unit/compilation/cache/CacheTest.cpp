@@ -9,7 +9,7 @@
 
 #include "compilation/Cache.h"
 #include "network/InfoValueVar.h"
-#include "unit/search/TestNetwork.h"
+#include "support/Nets.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ class CacheTest : public ::testing::Test {
   }
   const bucket& bk(const couple& c) { return cache->getBucket(c); }
 
-  testnet::Net net;
+  support::Net net;
   std::unique_ptr<Cache> cache;
   std::vector<Constraint*> none;
 };

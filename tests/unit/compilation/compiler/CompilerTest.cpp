@@ -8,11 +8,12 @@
 #include <sstream>
 
 #include "compilation/DdnnfCompiler.h"
-#include "unit/search/TestNetwork.h"
+#include "support/Child.h"
+#include "support/Nets.h"
 
 namespace {
 
-using testnet::Net;
+using support::Net;
 
 struct Options {
   bool cache = true, decomp = true, univ = true;
@@ -34,7 +35,7 @@ struct Result {
 };
 
 Result compile(Net& net, const Options& o) {
-  testnet::Captured c = testnet::runInChild([&] {
+  support::Captured c = support::runInChild([&] {
     DdnnfCompiler* d = new DdnnfCompiler(net.cons, net.vars, net.maxArity, net.maxDom, o.cache,
                                          o.decomp, o.univ, o.heuristic);
     int res = d->search(false);
@@ -67,7 +68,7 @@ unsigned long long bruteCount(Net& net) {
   unsigned long long count = 0;
   for (;;) {
     for (size_t i = 0; i < n; i++) a[i] = net.vars[i]->domain->v[idx[i]];
-    if (testnet::satisfies(net.cons, net.vars, a)) count++;
+    if (support::satisfies(net.cons, net.vars, a)) count++;
     size_t k = n;
     for (;;) {
       if (k == 0) return count;
@@ -108,12 +109,12 @@ struct CountCase {
 
 TEST(CompilerCount, AgreesWithBruteForceUnderEveryOption) {
   const CountCase cases[] = {
-      {"random binary+ternary s1", [] { return testnet::randomNet(1, 7, 3, 0, 0.4, 0.3, 2); }},
-      {"random sparse s2", [] { return testnet::randomNet(2, 8, 3, -1, 0.25, 0.4, 1); }},
-      {"random dense s3", [] { return testnet::randomNet(3, 6, 4, 0, 0.7, 0.25, 0); }},
+      {"random binary+ternary s1", [] { return support::randomNet(1, 7, 3, 0, 0.4, 0.3, 2); }},
+      {"random sparse s2", [] { return support::randomNet(2, 8, 3, -1, 0.25, 0.4, 1); }},
+      {"random dense s3", [] { return support::randomNet(3, 6, 4, 0, 0.7, 0.25, 0); }},
       {"structured", structured},
-      {"queens 5", [] { return testnet::queens(5); }},
-      {"pigeons 4 in 3", [] { return testnet::pigeons(4, 3); }},
+      {"queens 5", [] { return support::queens(5); }},
+      {"pigeons 4 in 3", [] { return support::pigeons(4, 3); }},
   };
   // Every option combination on the structured network; on the others each
   // set of flags with one heuristic in turn, so every heuristic meets every
@@ -140,7 +141,7 @@ TEST(CompilerCount, AgreesWithBruteForceUnderEveryOption) {
 TEST(CompilerCount, KnownQueensCounts) {
   const std::pair<int, const char*> known[] = {{4, "2"}, {5, "10"}, {6, "4"}, {8, "92"}};
   for (auto& k : known) {
-    Net net = testnet::queens(k.first);
+    Net net = support::queens(k.first);
     EXPECT_EQ(compile(net, Options{}).count, k.second) << k.first << " queens";
   }
 }
@@ -170,8 +171,8 @@ TEST(CompilerCount, BeyondSixtyFourBits) {
 // Node, hit and decision figures of a long compilation print in full past
 // 2^31 and 2^32.
 TEST(CompilerReport, FiguresBeyondThirtyTwoBitsPrintInFull) {
-  Net net = testnet::queens(4);
-  testnet::Captured c = testnet::runInChild([&] {
+  Net net = support::queens(4);
+  support::Captured c = support::runInChild([&] {
     DdnnfCompiler* d =
         new DdnnfCompiler(net.cons, net.vars, net.maxArity, net.maxDom, true, true, true, 1);
     d->nbOrNodes = 5000000001LL;
@@ -260,7 +261,7 @@ TEST(CompilerDecomposition, FixedVariablesAndUniversalConstraintsSplitComponents
   Constraint* ab = net.add({v[0], v[1]}, [](const int*) { return true; });
   Constraint* bc = net.add({v[1], v[2]}, [](const int*) { return true; });
   Constraint* cd = net.add({v[2], v[3]}, [](const int* t) { return t[0] <= t[1]; });
-  testnet::Captured c = testnet::runInChild([&] {
+  support::Captured c = support::runInChild([&] {
     DdnnfCompiler* d =
         new DdnnfCompiler(net.cons, net.vars, net.maxArity, net.maxDom, true, true, true, 1);
     v[1]->sizeDom = 1;
@@ -338,7 +339,7 @@ TEST(CompilerHeuristic, Centrality) {
 }
 
 TEST(CompilerHeuristic, UnknownHeuristicStopsAtTheFirstDecision) {
-  Net net = testnet::queens(4);
+  Net net = support::queens(4);
   Result r = compile(net, Options{true, true, true, 7});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("c Selected heuristic: Error\n"), std::string::npos);

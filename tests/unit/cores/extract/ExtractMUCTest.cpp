@@ -31,7 +31,7 @@ std::vector<unsigned> unsatSeeds(int wanted) {
   std::vector<unsigned> seeds;
   for (unsigned s = 1; (int)seeds.size() < wanted && s < 500; s++) {
     Net net = randomNet(s * 17, 7, 3, 0.5, 0.45);
-    if (!testnet::bruteSat(net.vars, net.cons)) seeds.push_back(s * 17);
+    if (!support::bruteSat(net.vars, net.cons)) seeds.push_back(s * 17);
   }
   return seeds;
 }
@@ -132,7 +132,7 @@ TEST(ExtractMUC, SatisfiableNetworkHasNoCore) {
   for (const char* a : {"-del", "-cons", "-dich", "-xplain"})
     for (const char* p : {"-noPreproc", "-wcore", "-wcore+"}) {
       SCOPED_TRACE(std::string(a) + " " + p);
-      Net net = testnet::queens(5);
+      Net net = support::queens(5);
       ExtractMUC* m = extractor(net, {a, p, "-rmInactive"});
       EXPECT_EQ(m->search(false), 1);
     }
@@ -208,7 +208,7 @@ TEST(CoMSS, BothExtractorsGiveAMinimalCorrectionSet) {
       // The problem left behind is exactly the satisfiable rest.
       EXPECT_EQ(rest.size(), all.size() - co.size());
     }
-  Net net = testnet::queens(5);
+  Net net = support::queens(5);
   CoMSSDestructive s(net.cons, net.vars, 2, 5, "-rnovelty");
   EXPECT_EQ(s.search(false), 1);
   EXPECT_TRUE(s.coMSS.empty());

@@ -20,23 +20,10 @@
 #include "network/Variable.h"
 #include "network/constraints/Constraint.h"
 #include "search/Solver.h"
+#include "support/Child.h"
+#include "support/Nets.h"
 
-// A constraint decided by a predicate over its tuple of values.
-class PredConstraint : public Constraint {
- public:
-  using Pred = std::function<bool(const int*)>;
-  PredConstraint(const std::string& name, std::vector<Variable*> sc, Pred p, int id)
-      : Constraint(name, sc.data(), nullptr, (int)sc.size(), id), pred(std::move(p)) {}
-  bool tupleExist(int* t) override { return pred(t); }
-  void switched(int) override {}
-  bool revise(Variable*, int) override { return false; }
-  bool softRevise(Variable*, int) override { return false; }
-  Variable* giveAleaVariable() override { return scope[0]; }
-  int giveAleatNumber() override { return 0; }
-
- private:
-  Pred pred;
-};
+using support::PredConstraint;
 
 // A network whose numbering starts afresh: value numbers and encoding
 // propositions both from 1.
@@ -49,13 +36,11 @@ struct Net {
     VariableEncoding::setCurrentProp(1);
   }
   Variable* var(const std::string& name, std::vector<int> values) {
-    Domain* d = new Domain("D" + name);
-    for (int v : values) d->add(v);
-    Variable* x = new Variable(name, d, (int)vars.size());
+    Variable* x = support::makeVar(name, values, (int)vars.size());
     vars.push_back(x);
     return x;
   }
-  Constraint* con(std::vector<Variable*> scope, PredConstraint::Pred p) {
+  Constraint* con(std::vector<Variable*> scope, support::Pred p) {
     Constraint* c = new PredConstraint("C" + std::to_string(cons.size()), std::move(scope),
                                        std::move(p), (int)cons.size());
     cons.push_back(c);
@@ -95,12 +80,7 @@ struct ScratchDir {
   }
 };
 
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using support::readFile;
 
 inline bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 

@@ -13,28 +13,17 @@
 #include "network/Domain.h"
 #include "network/Variable.h"
 #include "network/constraints/Constraint.h"
+#include "support/Nets.h"
 
 namespace netfix {
 
-inline Variable* makeVar(const std::string& name, const std::vector<int>& values) {
-  static int nextId = 0;
-  Domain* d = new Domain("D" + name);
-  for (int v : values) d->add(v);
-  return new Variable(name, d, nextId++);
-}
-
-inline std::vector<int> range(int lo, int hi) {
-  std::vector<int> r;
-  for (int v = lo; v <= hi; v++) r.push_back(v);
-  return r;
-}
+using support::makeVar;
+using support::range;
 
 // Live values of x, sorted.
 inline std::vector<int> live(const Variable* x) {
-  std::vector<int> r;
-  for (int i = 0; i < x->sizeDom; i++) r.push_back(x->infoVal[i]->dom);
-  std::sort(r.begin(), r.end());
-  return r;
+  std::set<int> s = support::liveSet(x);
+  return std::vector<int>(s.begin(), s.end());
 }
 
 inline void removeValue(Variable* x, int value) {

@@ -13,27 +13,14 @@
 #include "network/Domain.h"
 #include "network/Variable.h"
 #include "network/constraints/Constraint.h"
+#include "support/Nets.h"
 
 namespace gt {
 
-inline Variable* makeVar(const std::string& name, const std::vector<int>& values) {
-  static int nextId = 0;
-  Domain* d = new Domain("D_" + name);
-  for (int v : values) d->add(v);
-  return new Variable(name, d, nextId++);
-}
+using support::makeVar;
+using support::range;
 
-inline std::vector<int> range(int lo, int hi) {
-  std::vector<int> r;
-  for (int v = lo; v <= hi; v++) r.push_back(v);
-  return r;
-}
-
-inline std::set<int> live(const Variable* x) {
-  std::set<int> s;
-  for (int i = 0; i < x->sizeDom; i++) s.insert(x->infoVal[i]->dom);
-  return s;
-}
+inline std::set<int> live(const Variable* x) { return support::liveSet(x); }
 
 // Removes from x every live value not in keep.
 inline void keepOnly(Variable* x, const std::set<int>& keep) {

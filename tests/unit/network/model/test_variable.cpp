@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -138,11 +139,86 @@ TEST(Variable, TrailAgainstNaiveModel) {
       ASSERT_EQ(liveValues(v), live) << "round " << round << " step " << step;
       ASSERT_EQ(v.saveSize.size(), saved.size());
       expectConsistent(v);
+      ASSERT_TRUE(v.consistent());
       if (HasFatalFailure()) return;
       for (int x : vals) ASSERT_EQ(v.positionDom(x) >= 0, live.count(x) > 0);
     }
   }
 }
+
+// The whole-structure check (run at every backtrack when deep checks are
+// on) sees each kind of damage a faulty caller can leave.
+TEST(Variable, ConsistentSeesADamagedPrefixOrTrail) {
+  struct Case {
+    const char* what;
+    bool intact;
+    std::function<void(Variable&)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"untouched", true, [](Variable&) {}},
+      {"record not at its position", false, [](Variable& v) { v.infoVal[1]->header.posInVar = 2; }},
+      {"record twice, one lost", false, [](Variable& v) { v.infoVal[3] = v.infoVal[1]; }},
+      {"size beyond the records", false, [](Variable& v) { v.sizeDom = v.initSize + 1; }},
+      {"negative size", false, [](Variable& v) { v.sizeDom = -1; }},
+      {"trail growing from one level to the next", false,
+       [](Variable& v) {
+         v.saveSize = {2, 3};
+       }},
+      {"size above the newest trail entry", false,
+       [](Variable& v) {
+         v.saveSize = {4, 1};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Variable v("V", makeDomain({1, 2, 3, 4, 5}), 0);
+    v.pushSize();
+    v.removeInfoVal(0);
+    v.pushSize();
+    v.removeInfoVal(2);  // sizes: trail {5, 4}, live 3
+    ASSERT_TRUE(v.consistent());
+    c.damage(v);
+    EXPECT_EQ(v.consistent(), c.intact);
+  }
+}
+
+#ifndef NDEBUG
+// With assertions on (the sanitizer build), a call that would corrupt the
+// live prefix or the trail stops the program instead.
+TEST(VariableDeathTest, CorruptingCallsStop) {
+  struct Case {
+    const char* what;
+    std::function<void(Variable&)> call;
+  };
+  const std::vector<Case> cases = {
+      {"removing a removed value", [](Variable& v) { v.removeInfoVal(v.sizeDom); }},
+      {"fixing a removed value", [](Variable& v) { v.onlyInfoVal(v.sizeDom + 1); }},
+      {"popping an empty trail",
+       [](Variable& v) {
+         v.backTrack(0);
+         v.backTrack();
+       }},
+      {"restoring a level never opened", [](Variable& v) { v.backTrack(1); }},
+      {"restoring a smaller size",
+       [](Variable& v) {
+         v.saveSize[0] = 1;
+         v.backTrack(0);
+       }},
+      {"a size beyond the records", [](Variable& v) { v.setSize(v.initSize + 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_DEATH(
+        {
+          Variable v("V", makeDomain({1, 2, 3, 4}), 0);
+          v.pushSize();
+          v.removeInfoVal(0);
+          c.call(v);
+        },
+        "Assertion");
+  }
+}
+#endif
 
 TEST(Variable, RestoringASizeReadmitsExactlyTheLaterRemovals) {
   Variable v("V", makeDomain({1, 2, 3, 4, 5}), 0);

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "propagation/LocalConsistancyAC.h"
-#include "unit/search/TestNetwork.h"
+#include "support/Nets.h"
 
-using namespace testnet;
+using namespace support;
 
 TEST(EngineConstants, FalseFailsAtTheRootTrueChangesNothing) {
   for (bool value : {false, true}) {

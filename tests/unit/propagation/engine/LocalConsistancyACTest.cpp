@@ -2,12 +2,13 @@
 // trails, weights, the preprocessing and the local-search variants.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "propagation/LocalConsistancyAC.h"
-#include "unit/search/TestNetwork.h"
+#include "support/Nets.h"
 
-using namespace testnet;
+using namespace support;
 
 namespace {
 
@@ -116,6 +117,46 @@ TEST(Engine, CancelRestoresEveryDomainExactly) {
     }
   }
 }
+
+#ifndef NDEBUG
+// With assertions on, the engine stops on a decision or a cancellation that
+// would leave the trails out of step with the level.
+TEST(EngineDeathTest, LevelAndTrailFaultsStop) {
+  struct Case {
+    const char* what;
+    std::function<void(LocalConsistancyAC*, Net&)> call;
+  };
+  const std::vector<Case> cases = {
+      {"cancelling to a level above the current one",
+       [](LocalConsistancyAC* ac, Net&) { ac->cancelUntil(ac->getDecisionLevel() + 1); }},
+      {"a trail emptied behind the engine's back",
+       [](LocalConsistancyAC* ac, Net& net) {
+         net.vars[2]->saveSize.clear();
+         ac->cancelUntil(0);
+       }},
+      {"deciding on a variable outside the levels",
+       [](LocalConsistancyAC* ac, Net& net) {
+         net.vars[3]->pushSize();
+         ac->pushNewVariable(true, 0, net.vars[1]);
+       }},
+      {"refuting the only value of a fixed variable",
+       [](LocalConsistancyAC* ac, Net& net) { ac->pushNewVariable(false, 0, net.vars[0]); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_DEATH(
+        {
+          Net net = pigeons(4, 6);
+          LocalConsistancyAC* ac = engine(net);
+          if (ac->init(false) != 2) return;
+          ac->pushNewVariable(true, 0, net.vars[0]);  // level 1, vars[0] fixed
+          if (ac->propagate()) return;
+          c.call(ac, net);
+        },
+        "Assertion");
+  }
+}
+#endif
 
 TEST(Engine, CancelToCurrentLevelDoesNothingAndLevelZeroEmptiesTrails) {
   Net net = pigeons(4, 6);

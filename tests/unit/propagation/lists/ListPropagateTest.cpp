@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "propagation/ListPropagate.h"
-#include "unit/search/TestNetwork.h"
+#include "support/Nets.h"
 
-using namespace testnet;
+using namespace support;
 
 namespace {
 

@@ -5,13 +5,17 @@
 #include <signal.h>
 #include <sys/time.h>
 
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <regex>
+#include <sstream>
 
 #include "search/CompleteSolver.h"
-#include "unit/search/TestNetwork.h"
+#include "support/Child.h"
+#include "support/Nets.h"
 
-using namespace testnet;
+using namespace support;
 
 namespace {
 

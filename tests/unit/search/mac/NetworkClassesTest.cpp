@@ -10,9 +10,9 @@
 #include "network/relations/RelationExtBin.h"
 #include "network/relations/RelationExtN.h"
 #include "search/CompleteSolver.h"
-#include "unit/search/TestNetwork.h"
+#include "support/Nets.h"
 
-using namespace testnet;
+using namespace support;
 
 namespace {
 

@@ -3,72 +3,41 @@
 // run whose standard output lost anything ends with status 1, never with
 // the status of its answer.
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "search/FinalReport.h"
+#include "support/Child.h"
 
 namespace {
 
-struct Ended {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string readAll(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using support::Captured;
 
 // Runs body in a child whose standard output goes to outPath (a fresh
-// temporary file when empty) and whose standard error goes to a temporary
-// file, or to the same file as standard output when shared.
-Ended inChild(const std::function<void()>& body, const char* outPath = nullptr,
-              bool shared = false) {
-  char outTmp[] = "/tmp/vantor_report_outXXXXXX";
-  char errTmp[] = "/tmp/vantor_report_errXXXXXX";
-  int fo = outPath ? open(outPath, O_WRONLY) : mkstemp(outTmp);
-  int fe = mkstemp(errTmp);
-  fflush(stdout);
-  fflush(stderr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fo, 1);
-    dup2(shared ? fo : fe, 2);
-    body();
-    _exit(99);  // the report was to end the process
-  }
-  int st = 0;
-  waitpid(pid, &st, 0);
-  close(fo);
-  close(fe);
-  Ended r;
-  if (WIFEXITED(st)) r.status = WEXITSTATUS(st);
-  if (!outPath) r.out = readAll(outTmp);
-  r.err = readAll(errTmp);
-  if (!outPath) unlink(outTmp);
-  unlink(errTmp);
-  return r;
+// temporary file when null) and whose standard error goes to a temporary
+// file, or to the same file as standard output when shared.  The report is
+// to end the process: a body that returns ends with status 99.
+Captured inChild(const std::function<void()>& body, const char* outPath = nullptr,
+                 bool shared = false) {
+  support::ChildStreams streams;
+  streams.outPath = outPath;
+  streams.shared = shared;
+  streams.statusIfBodyReturns = 99;
+  return support::runInChild(body, streams);
 }
 
 TEST(FinalReport, BytesFollowTheCallsAcrossBothStreams) {
   // Both streams into one file, as with 2>&1: what the streams held before
   // comes first, then the report's lines in the order they were given.
-  Ended e = inChild(
+  Captured e = inChild(
       [] {
         printf("c buffered before\n");
         std::cerr << "c unbuffered before\n";
@@ -94,7 +63,7 @@ TEST(FinalReport, OutputLongerThanItsBuffersIsWrittenWhole) {
   std::string expected = "v ";
   for (int i = 0; i < 3000; i++) expected += std::to_string(i * 7 - 5000) + " ";
   expected += name + " 0\n";
-  Ended e = inChild([&] {
+  Captured e = inChild([&] {
     FinalReport r;
     r.out("v ");
     for (int i = 0; i < 3000; i++) r.out("%d ", i * 7 - 5000);
@@ -150,7 +119,7 @@ TEST(FinalReport, LostStandardOutputEndsWithStatus1) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Ended e = inChild(c.body, "/dev/full");
+    Captured e = inChild(c.body, "/dev/full");
     EXPECT_EQ(e.status, c.status);
     bool said = e.err.find("c standard output could not be written") != std::string::npos;
     EXPECT_EQ(said, c.status == 1) << e.err;
@@ -166,7 +135,7 @@ void onAlarm(int) {
 }
 
 TEST(FinalReport, InterruptsWaitUntilTheReportIsWritten) {
-  Ended e = inChild([] {
+  Captured e = inChild([] {
     signal(SIGALRM, onAlarm);
     FinalReport r;
     raise(SIGALRM);
