@@ -162,9 +162,11 @@ def _guardian(commands):
     if mark and not clean:
         # A runner killed between starting a process and reporting it: its
         # process carries the runner's mark in its environment.  Looked for
-        # until a pass finds none, so that one still between fork and exec
-        # is found once it runs the program.
-        while _kill_marked(b"\0" + MARK_NAME + b"=" + mark):
+        # until a pass finds none (a few times at most), so that one still
+        # between fork and exec is found once it runs the program.
+        for _ in range(10):
+            if not _kill_marked(b"\0" + MARK_NAME + b"=" + mark):
+                break
             time.sleep(0.2)
     for f in folders:  # the runner's private folder, left behind if it was killed
         shutil.rmtree(f, ignore_errors=True)
@@ -186,6 +188,12 @@ def _kill_marked(entry):
         except OSError:
             continue
         if entry in env:
+            try:  # a zombie has nothing left to kill
+                with open("/proc/%s/stat" % name, "rb") as f:
+                    if f.read().rsplit(b")", 1)[1].split()[0] in (b"Z", b"X"):
+                        continue
+            except (OSError, IndexError):
+                continue
             found += 1
             try:
                 os.killpg(os.getpgid(int(name)), signal.SIGKILL)

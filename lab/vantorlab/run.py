@@ -6,6 +6,7 @@ import shutil
 import signal
 import sys
 import tempfile
+import time
 
 from . import checks, configs, instances, results
 from .limits import Executor, Step, start_guardian
@@ -167,8 +168,12 @@ class Runner:
         # The guardian is forked first, holding none of the files below.
         guardian, self.guardian_pid = start_guardian()
         self.rows = results.RowsFile(out_path)
-        self.tmp = tempfile.mkdtemp(prefix="vantor-lab-")
+        # The guardian learns the private folder's name before it exists, so
+        # a runner killed right after creating it leaves nothing behind.
+        self.tmp = os.path.join(tempfile.gettempdir(), "vantor-lab-%d-%d" %
+                                (os.getpid(), time.monotonic_ns()))
         self.executor = Executor(self.tmp, guardian)
+        os.mkdir(self.tmp, 0o700)
         self.serial = 0
         self.inputs = {}  # compressed instance -> [decompressed path, jobs left]
         check = a.check_timeout or max(60.0, a.timeout or 0.0)

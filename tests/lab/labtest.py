@@ -43,13 +43,18 @@ def lab(args, cwd=None, timeout=300, env=None):
     return p.returncode, p.stdout.decode(), p.stderr.decode()
 
 
-def rows(folder, name="runs.csv"):
+def rows(folder, name="runs.csv", writing=False):
     """The rows of a results file, checking that every line is a whole row
-    (no file yet: no rows)."""
+    (no file yet: no rows).  writing: a runner may be writing the file, so
+    a last line without its end (a write seen half-way) is left out."""
     if not os.path.exists(os.path.join(folder, name)):
         return []
     with open(os.path.join(folder, name), newline="", encoding="utf-8") as f:
         text = f.read()
+    if writing:
+        text = text[:text.rfind("\n") + 1]
+        if not text:
+            return []
     assert text.endswith("\n"), "a torn last line in " + name
     reader = csv.reader(io.StringIO(text))
     header = next(reader)

@@ -468,7 +468,8 @@ class Resume(LabCase):
                 "deaf=" + fake("deaf", marker), "--", bench]
         p = subprocess.Popen(args, env=dict(os.environ, VANTOR=VANTOR), stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE)
-        self.assertTrue(wait_for(lambda: len(rows(out)) == 1 and alive(marker) == 1))
+        self.assertTrue(wait_for(lambda: len(rows(out, writing=True)) == 1 and
+                                 alive(marker) == 1))
         p.terminate()
         _, err = p.communicate(timeout=30)
         self.assertEqual(p.returncode, 128 + signal.SIGTERM)

@@ -68,7 +68,7 @@ class SlurmCluster(LabCase):
         self.assertEqual(rc, 0, err)
         shard = os.path.join(out, "shards", "1-of-1.csv")
         end = time.monotonic() + 150
-        while len(rows(os.path.dirname(shard), "1-of-1.csv")) < 1:
+        while len(rows(os.path.dirname(shard), "1-of-1.csv", writing=True)) < 1:
             self.assertLess(time.monotonic(), end, self.cluster.logs())
             time.sleep(0.2)
         self.cluster.run("scancel", job.strip() + "_1")
