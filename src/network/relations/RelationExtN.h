@@ -17,8 +17,6 @@ class RelationExtN : public RelationExt {
   int nbTuple;
   std::string name;
   int arity;
-  Node* nodeTabTmp;
-  int szNodeTabTmp;
   int* minVal;
   int* maxVal;
 
@@ -33,6 +31,8 @@ class RelationExtN : public RelationExt {
   RelationExtN(const std::string& name, int arity, bool semantic);
 
   void addTuple(int* t) override;
+  // Adds the tuples stored one after another in flat, taking its storage.
+  void addTuples(std::vector<int>&& flat);
   void sortTabTuple();
   bool isTuple(int* t) override;
   int state(int, int) override { return 3; }

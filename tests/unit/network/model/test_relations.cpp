@@ -44,19 +44,23 @@ RelationExtBin* windowed(const std::vector<Tuple>& tuples, bool conflicts) {
   return r;
 }
 
-// All trie paths of one MDD, checking on the way that every child array is
-// sorted and that the counters agree.
-void walk(const Node* tab, int n, Tuple& cur, std::vector<Tuple>& out) {
-  for (int i = 0; i < n; i++) {
-    if (i > 0) {
-      EXPECT_LT(tab[i - 1].val, tab[i].val);
+// All trie paths of one MDD, checking on the way that every child range
+// is sorted, non-empty, and that the ranges of a level tile the next level.
+void walk(const MDD& m, int l, uint32_t lo, uint32_t hi, Tuple& cur, std::vector<Tuple>& out) {
+  for (uint32_t k = lo; k < hi; k++) {
+    if (k > lo) {
+      EXPECT_LT(m.val(l, k - 1), m.val(l, k));
     }
-    EXPECT_EQ(tab[i].sumSon, tab[i].numSon);
-    cur.push_back(tab[i].val);
-    if (!tab[i].tabSon)
+    cur.push_back(m.val(l, k));
+    if (l + 1 == m.depth) {
       out.push_back(cur);
-    else
-      walk(tab[i].tabSon, (int)tab[i].numSon, cur, out);
+    } else {
+      EXPECT_LT(m.childBegin(l, k), m.childEnd(l, k));
+      if (k > 0) {
+        EXPECT_EQ(m.childBegin(l, k), m.childEnd(l, k - 1));
+      }
+      walk(m, l + 1, m.childBegin(l, k), m.childEnd(l, k), cur, out);
+    }
     cur.pop_back();
   }
 }
@@ -64,7 +68,11 @@ void walk(const Node* tab, int n, Tuple& cur, std::vector<Tuple>& out) {
 std::vector<Tuple> content(const MDD& m) {
   std::vector<Tuple> out;
   Tuple cur;
-  walk(m.root, m.szRoot, cur, out);
+  if (m.szRoot > 0) {
+    EXPECT_EQ(m.nodes(0), (uint32_t)m.szRoot);
+    EXPECT_EQ(m.nodes(m.depth - 1), (uint32_t)m.sumSon);
+    walk(m, 0, 0, (uint32_t)m.szRoot, cur, out);
+  }
   return out;
 }
 
@@ -291,7 +299,7 @@ TEST(MDD, IncrementalInsertionMatchesBulkBuild) {
       set.insert(t);
     }
     inc.sortMDD();
-    bulk.buildFrom(flat.data(), (int)flat.size() / sz, sz);
+    bulk.buildFrom(flat.data(), flat.size() / sz, sz);
     std::vector<Tuple> expected(set.begin(), set.end());
     EXPECT_EQ(content(inc), expected);
     EXPECT_EQ(content(bulk), expected);
@@ -306,19 +314,18 @@ TEST(MDD, IncrementalInsertionMatchesBulkBuild) {
   }
 }
 
-TEST(MDD, FindSonBinarySearch) {
-  for (int n = 0; n <= 6; n++) {
-    std::vector<Node> tab(n);
-    for (int i = 0; i < n; i++) tab[i] = Node{2 * i - 3, 0, 0, nullptr};
-    for (int v = -6; v <= 2 * n; v++) {
-      Node* f = MDD::findSon(tab.data(), n, v);
-      bool present = n > 0 && (v + 3) % 2 == 0 && (v + 3) / 2 >= 0 && (v + 3) / 2 < n;
-      ASSERT_EQ(f != nullptr, present) << "n=" << n << " v=" << v;
-      if (f) {
-        EXPECT_EQ(f->val, v);
+TEST(MDD, FindValBinarySearchInsideARange) {
+  std::vector<int> tab;
+  for (int i = 0; i < 8; i++) tab.push_back(2 * i - 3);  // -3 -1 1 3 5 7 9 11
+  for (uint32_t lo = 0; lo <= 8; lo++)
+    for (uint32_t hi = lo; hi <= 8; hi++)
+      for (int v = -6; v <= 14; v++) {
+        long long f = MDD::findVal(tab.data(), lo, hi, v);
+        long long want = -1;
+        for (uint32_t k = lo; k < hi; k++)
+          if (tab[k] == v) want = k;
+        ASSERT_EQ(f, want) << "lo=" << lo << " hi=" << hi << " v=" << v;
       }
-    }
-  }
 }
 
 TEST(MDD, ProjectionKeepsLiveTuplesAndMarkedPositions) {
