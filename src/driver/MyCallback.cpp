@@ -148,8 +148,7 @@ void MyCallback::endVariablesSection() {}
 
 void MyCallback::beginRelationsSection(int) {}
 
-void MyCallback::beginRelation(const string& name, int, int arity, int nbTuples,
-                               RelType relType) {
+void MyCallback::beginRelation(const string& name, int, int arity, int nbTuples, RelType relType) {
   typeCSP |= 1;
   tupleValues.clear();
   vecTuple.clear();

@@ -134,8 +134,8 @@ namespace {
 // k) says whether to enter node k, leaf(t) receives each tuple reached.
 template <class Enter, class Leaf>
 void enumerate(const std::vector<std::vector<int>>& vals,
-               const std::vector<std::vector<uint32_t>>& first, int depth, uint32_t lo,
-               uint32_t hi, int l, int* t, Enter enter, Leaf leaf) {
+               const std::vector<std::vector<uint32_t>>& first, int depth, uint32_t lo, uint32_t hi,
+               int l, int* t, Enter enter, Leaf leaf) {
   for (uint32_t k = lo; k < hi; k++) {
     if (!enter(l, vals[l][k])) continue;
     t[l] = vals[l][k];
