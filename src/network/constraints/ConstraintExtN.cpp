@@ -45,6 +45,7 @@ ConstraintExtN::ConstraintExtN(const std::string& nm, Variable** sc, Relation* r
   int n = ar > 0 ? ar : 1;
   interval = new int[n]();
   walk = new WalkLevel[n]();
+  if (ar <= 16) walks.assign((size_t)ar * ar, WalkLevel());
   markedSz = new int[n]();
   range = new long long[n];
   qFrom = new long long[n];
@@ -159,17 +160,30 @@ bool ConstraintExtN::markOthers(int pos, long long& P) {
   }
   // P is the product of the sizes, also with supports, where the values
   // outside the listed range are left unmarked.
+  // A position whose level in the walk has child masks gets a word of live
+  // values instead of marks.
   P = 1;
   for (int k = 0; k < arity; k++) {
     if (k == pos) continue;
     Variable* x = scope[k];
-    for (int i = 0; i < x->sizeDom; i++) {
-      const InfoValueVar* r = x->infoVal[i];
-      if (!conflicts && (r->dom < mn[k] || r->dom > mx[k])) continue;
-      setMark(k, r, true);
+    WalkLevel& up = walk[(k - pos + arity) % arity - 1];
+    if (up.childMasks) {
+      uint64_t live = 0;
+      for (int i = 0; i < x->sizeDom; i++) {
+        long long b = (long long)x->infoVal[i]->dom - up.childBase;
+        if (b >= 0 && b < 64) live |= (uint64_t)1 << b;
+      }
+      up.childLive = live;
+      markedSz[k] = 0;
+    } else {
+      for (int i = 0; i < x->sizeDom; i++) {
+        const InfoValueVar* r = x->infoVal[i];
+        if (!conflicts && (r->dom < mn[k] || r->dom > mx[k])) continue;
+        setMark(k, r, true);
+      }
+      markedSz[k] = x->sizeDom;
     }
     interval[k] = x->sizeDom;
-    markedSz[k] = x->sizeDom;
     P = mulSat(P, x->sizeDom);
   }
   return true;
@@ -186,6 +200,19 @@ void ConstraintExtN::clearMarks(int pos) {
 }
 
 void ConstraintExtN::prepareWalk(int pos) {
+  // The levels of small arities are laid out once per position; only the
+  // mark words, whose tables may have been reallocated, are read again.
+  bool cached = !walks.empty();
+  if (cached) {
+    walk = walks.data() + (size_t)pos * arity;
+    if (walk[0].ready) {
+      for (int l = 0; l < arity; l++) {
+        int k = walk[l].pos;
+        walk[l].marks = sparse[k] ? nullptr : markTab[k].tab;
+      }
+      return;
+    }
+  }
   const MDD& d = myRel->treeMDD[pos];
   for (int l = 0; l < arity; l++) {
     WalkLevel& w = walk[l];
@@ -197,6 +224,10 @@ void ConstraintExtN::prepareWalk(int pos) {
     w.lo = x->minValDom;
     w.hi = x->maxValDom;
     w.marks = sparse[k] ? nullptr : markTab[k].tab;
+    w.childMasks = d.childMasks(l);
+    w.childBase = w.childMasks ? d.maskBase(l) : 0;
+    w.childLive = 0;
+    w.ready = cached;
   }
 }
 
@@ -222,6 +253,17 @@ bool ConstraintExtN::reviseSupport(int l, uint32_t k, long long P, long long Q) 
   if (b == e) return true;
   if (P > 0 && Q > 0 && Q - (long long)(e - b) < P) return true;
   const WalkLevel& w = walk[l + 1];
+  if (up.childMasks) {
+    uint64_t all = up.childMasks[k], m = all & up.childLive;
+    if (l + 2 == arity) return m != 0;
+    long long P2 = divSat(P, interval[w.pos]);
+    long long Q2 = Q > 0 ? Q / (range[w.pos] > 0 ? range[w.pos] : 1) : -1;
+    for (; m; m &= m - 1) {
+      uint64_t below = all & ((m & (0 - m)) - 1);
+      if (reviseSupport(l + 1, b + (uint32_t)MDD::popcount(below), P2, Q2)) return true;
+    }
+    return false;
+  }
   const int* vals = w.vals;
   if (l + 2 == arity) {
     // Children are leaves: any marked one is a live path.
@@ -260,6 +302,18 @@ bool ConstraintExtN::reviseConflit(int l, uint32_t k, long long P) {
   const WalkLevel& w = walk[l + 1];
   int s = interval[w.pos];
   if ((long long)(e - b) < s) return true;
+  if (up.childMasks) {
+    uint64_t all = up.childMasks[k], m = all & up.childLive;
+    int visited = MDD::popcount(m);
+    if (l + 2 < arity) {
+      long long P2 = divSat(P, s);
+      for (; m; m &= m - 1) {
+        uint64_t below = all & ((m & (0 - m)) - 1);
+        if (reviseConflit(l + 1, b + (uint32_t)MDD::popcount(below), P2)) return true;
+      }
+    }
+    return visited < s;
+  }
   const int* vals = w.vals;
   int visited = 0;
   if (l + 2 == arity) {
@@ -287,7 +341,8 @@ bool ConstraintExtN::reviseConflit(int l, uint32_t k, long long P) {
 bool ConstraintExtN::hasSupport(int pos, int a, long long P) {
   if (a < myRel->minVal[pos] || a > myRel->maxVal[pos]) return conflicts;
   const MDD& d = myRel->treeMDD[pos];
-  long long n = MDD::findVal(walk[0].vals, 0, (uint32_t)d.szRoot, a);
+  long long n = d.rootMasked ? MDD::findInMask(d.rootMask, d.rootBase, 0, a)
+                             : MDD::findVal(walk[0].vals, 0, (uint32_t)d.szRoot, a);
   if (n < 0) {
     if (conflicts) nbChecks++;
     return conflicts;
@@ -301,8 +356,8 @@ bool ConstraintExtN::revise(Variable* v, int pos) {
   if (!candidateForRevise()) return false;
   ensureMarkTab();
   long long P;
-  if (!markOthers(pos, P)) return false;
   prepareWalk(pos);
+  if (!markOthers(pos, P)) return false;
   int before = v->sizeDom;
   int i = 0;
   while (i < v->sizeDom) {
@@ -319,8 +374,8 @@ bool ConstraintExtN::softRevise(Variable* v, int pos) {
   if (!candidateForRevise()) return false;
   ensureMarkTab();
   long long P;
-  if (!markOthers(pos, P)) return false;
   prepareWalk(pos);
+  if (!markOthers(pos, P)) return false;
   bool none = true;
   for (int i = 0; i < v->sizeDom && none; i++)
     if (hasSupport(pos, v->infoVal[i]->dom, P)) none = false;

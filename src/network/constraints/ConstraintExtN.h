@@ -61,7 +61,9 @@ class ConstraintExtN : public Constraint {
   void markAll();
   void clearAll();
   // Marks the live values of every position but pos (with supports, only
-  // those inside the relation's range); P = the product of their sizes.
+  // those inside the relation's range; as a word of live values where the
+  // walk has child masks); P = the product of their sizes.  Needs
+  // prepareWalk(pos) first.
   // Returns false when (conflict semantic) a live value lies outside the
   // relation's range, in which case nothing is marked.
   bool markOthers(int pos, long long& P);
@@ -77,8 +79,15 @@ class ConstraintExtN : public Constraint {
     int pos;
     int lo, hi;
     const uint64_t* marks;
+    // Child masks of this level's nodes (null if none), their base value,
+    // and the live values of the next level's position as such a mask.
+    const uint64_t* childMasks;
+    int childBase;
+    uint64_t childLive;
+    bool ready;  // laid out (in walks)
   };
-  WalkLevel* walk;
+  WalkLevel* walk;               // the levels of the walk under way
+  std::vector<WalkLevel> walks;  // arities up to 16: the levels of every position
   void prepareWalk(int pos);
   inline bool markedAt(const WalkLevel& w, int val) const;
   bool reviseSupport(int l, uint32_t k, long long P, long long Q);

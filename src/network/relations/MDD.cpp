@@ -58,11 +58,43 @@ void MDDBuilder::build(MDD& m, const uint32_t* rank, int arity, const std::vecto
   m.szRoot = (int)m.vals[0].size();
   m.sumSon = (int)m.vals[arity - 1].size();
   m.finish = true;
+  m.makeMasks();
+}
+
+void MDD::makeMasks() {
+  rootMasked = false;
+  rootBase = 0;
+  rootMask = 0;
+  if (depth > 0 && !vals[0].empty() && (long long)vals[0].back() - vals[0].front() < 64) {
+    rootMasked = true;
+    rootBase = vals[0].front();
+    for (int v : vals[0]) rootMask |= (uint64_t)1 << (unsigned)(v - rootBase);
+  }
+  masks.assign(depth > 0 ? depth - 1 : 0, {});
+  bases.assign(masks.size(), 0);
+  for (int l = 0; l + 1 < depth; l++) {
+    const std::vector<int>& below = vals[l + 1];
+    if (below.empty()) continue;
+    auto mm = std::minmax_element(below.begin(), below.end());
+    if ((long long)*mm.second - *mm.first >= 64) continue;
+    int base = *mm.first;
+    bases[l] = base;
+    std::vector<uint64_t>& m = masks[l];
+    m.assign(vals[l].size(), 0);
+    for (size_t k = 0; k < vals[l].size(); k++)
+      for (uint32_t c = first[l][k]; c < first[l][k + 1]; c++)
+        m[k] |= (uint64_t)1 << (unsigned)(below[c] - base);
+  }
 }
 
 void MDD::clear() {
   vals.clear();
   first.clear();
+  masks.clear();
+  bases.clear();
+  rootMasked = false;
+  rootBase = 0;
+  rootMask = 0;
   depth = 0;
   szRoot = 0;
   sumSon = 0;
@@ -117,6 +149,7 @@ void MDD::buildFrom(const int* flat, size_t n, int sz) {
   szRoot = (int)vals[0].size();
   sumSon = (int)vals[sz - 1].size();
   finish = true;
+  makeMasks();
 }
 
 void MDD::buildFromSorted(const int* flat, size_t n, int sz) {
@@ -127,6 +160,7 @@ void MDD::buildFromSorted(const int* flat, size_t n, int sz) {
   szRoot = (int)vals[0].size();
   sumSon = (int)vals[sz - 1].size();
   finish = true;
+  makeMasks();
 }
 
 namespace {

@@ -20,7 +20,14 @@ class MDD {
   bool finish;
   int sumSon;  // tuples stored
 
-  MDD() : depth(0), szRoot(0), finish(false), sumSon(0) {}
+  MDD()
+      : depth(0),
+        szRoot(0),
+        finish(false),
+        sumSon(0),
+        rootMasked(false),
+        rootBase(0),
+        rootMask(0) {}
 
   // Buffer the tuple t of length sz (a later sortMDD builds the trie).
   void addTuple(const int* t, int sz);
@@ -77,6 +84,35 @@ class MDD {
     return tab[low] == val ? (long long)low : -1;
   }
 
+  // Below the last level, when the values of level l + 1 span at most 64
+  // integers: per node of level l, the set of its children's values as bits
+  // (value - maskBase(l)); null otherwise.  Lets a walk test all the
+  // children of a node against a word of live values at once.
+  const uint64_t* childMasks(int l) const {
+    return l < (int)masks.size() && !masks[l].empty() ? masks[l].data() : nullptr;
+  }
+  int maskBase(int l) const { return bases[l]; }
+  // The same for the root nodes: rootMasked when their values span at most
+  // 64 integers, rootMask their values as bits (value - rootBase).
+  bool rootMasked;
+  int rootBase;
+  uint64_t rootMask;
+
+  // Set bits of x (portable: no instruction set assumed).
+  static int popcount(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return (int)((x * 0x0101010101010101ULL) >> 56);
+  }
+  // Index of the node of value v among the nodes whose values, as bits
+  // (value - base), make mask, when their first index is lo; -1 if absent.
+  static long long findInMask(uint64_t mask, int base, uint32_t lo, int v) {
+    long long b = (long long)v - base;
+    if (b < 0 || b >= 64 || !((mask >> b) & 1)) return -1;
+    return lo + (uint32_t)popcount(mask & (((uint64_t)1 << b) - 1));
+  }
+
   int getSzRoot() const { return szRoot; }
   int getSumSon() const { return sumSon; }
 
@@ -84,6 +120,10 @@ class MDD {
   std::vector<std::vector<int>> vals;        // per level, the node values
   std::vector<std::vector<uint32_t>> first;  // per level but the last, nodes(l) + 1 bounds
   std::vector<int> pending;                  // tuples buffered by addTuple
+  std::vector<std::vector<uint64_t>> masks;  // see childMasks
+  std::vector<int> bases;
+
+  void makeMasks();
 
   friend class MDDBuilder;
 };

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "network/Variable.h"
@@ -326,6 +327,46 @@ TEST(MDD, FindValBinarySearchInsideARange) {
           if (tab[k] == v) want = k;
         ASSERT_EQ(f, want) << "lo=" << lo << " hi=" << hi << " v=" << v;
       }
+}
+
+// Child masks exist exactly when a level's values span at most 64 integers
+// (a shift by 64 or more would be undefined), and then name each node's
+// children, which findInMask finds at the same index as the binary search.
+TEST(MDD, ChildMasksOnlyWhereTheValuesFitOneWord) {
+  struct Case {
+    int lo, span;  // values lo .. lo + span at both levels
+    bool masked;
+  } cases[] = {{0, 63, true},
+               {-40, 63, true},
+               {0, 64, false},
+               {2147483584, 63, true},
+               {-2147483647 - 1, 64, false}};
+  for (const Case& k : cases) {
+    std::vector<int> flat;
+    for (int a : {0, 1, k.span})
+      for (int b : {0, k.span / 2, k.span}) {
+        if (a == 1 && b == 0) continue;
+        flat.push_back((int)((long long)k.lo + a));
+        flat.push_back((int)((long long)k.lo + b));
+      }
+    MDD m;
+    m.buildFrom(flat.data(), flat.size() / 2, 2);
+    std::string what = "lo " + std::to_string(k.lo) + " span " + std::to_string(k.span);
+    EXPECT_EQ(m.rootMasked, k.masked) << what;
+    ASSERT_EQ(m.childMasks(0) != nullptr, k.masked) << what;
+    EXPECT_EQ(m.childMasks(1), nullptr);
+    if (!k.masked) continue;
+    for (uint32_t r = 0; r < m.nodes(0); r++) {
+      uint32_t b = m.childBegin(0, r), e = m.childEnd(0, r);
+      for (long long v = (long long)k.lo - 1; v <= (long long)k.lo + 64; v++) {
+        if (v < INT_MIN || v > INT_MAX) continue;
+        EXPECT_EQ(MDD::findInMask(m.childMasks(0)[r], m.maskBase(0), b, (int)v),
+                  MDD::findVal(m.levelVals(1), b, e, (int)v))
+            << what << " root " << r << " v " << v;
+      }
+      EXPECT_EQ(MDD::findInMask(m.rootMask, m.rootBase, 0, m.val(0, r)), (long long)r);
+    }
+  }
 }
 
 TEST(MDD, ProjectionKeepsLiveTuplesAndMarkedPositions) {
