@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ class RelationExtN : public RelationExt {
   std::string getName() override { return name; }
   void aff() override;
   void affMDD(int i);
+
+  // Builds the tries from the column ranks of n tuples (rank, in place of
+  // the values) when every tuple's ranks fit one Key.
+  template <class Key>
+  void buildFromKeys(const uint32_t* rank, size_t n, const std::vector<std::vector<int>>& values);
 
   // bigTable: maxArity tables of Variable::largestInter bits, all clear.
   // Tables over a huge range take memory only where bits are written.

@@ -255,6 +255,37 @@ TEST(RelationExtN, TriesAndQueriesAgainstABruteForceSet) {
     }
 }
 
+// The tries are built from one number per tuple while the tuple's column
+// ranks fit 32 or 64 bits, and column by column beyond: long tuples of
+// many distinct values take the last two ways.
+TEST(RelationExtN, LongTuplesGiveTheSameTries) {
+  const int pool[] = {-1000000, -7, -1, 0, 2, 3, 9, 64, 65, 1000000000};
+  srand(7);
+  for (int arity : {3, 10, 21}) {  // 10^3, about 10^10 and 10^21 rank combinations
+    RelationExtN r("R", arity, false);
+    std::set<Tuple> set;
+    for (int k = 0; k < 300; k++) {
+      Tuple t(arity);
+      for (int& x : t) x = pool[rand() % 10];
+      if (k % 7 == 3) t = *set.begin();  // duplicates are stored once
+      set.insert(t);
+      r.addTuple(t.data());
+    }
+    r.sortTabTuple();
+    for (int j = 0; j < arity; j++) {
+      std::set<Tuple> rot;
+      for (const Tuple& t : set) rot.insert(rotate(t, j));
+      EXPECT_EQ(content(r.getMDDToInd(j)), std::vector<Tuple>(rot.begin(), rot.end()))
+          << "arity " << arity << " trie " << j;
+    }
+    for (Tuple t : set) {
+      EXPECT_TRUE(r.isTuple(t.data()));
+      t[arity / 2] = 5;  // a value in no tuple
+      EXPECT_FALSE(r.isTuple(t.data()));
+    }
+  }
+}
+
 TEST(RelationExtN, TuplesAddedAfterSortingAreFound) {
   RelationExtN r("R", 2, false);
   int a[] = {3, 4}, b[] = {1, 9}, c[] = {3, 1};
