@@ -62,13 +62,13 @@ void MDDBuilder::build(MDD& m, const uint32_t* rank, int arity, const std::vecto
 }
 
 template <class Key>
-void MDDBuilder::buildFromKeys(MDD& m, const Key* keys, size_t n, int arity, const uint64_t* mult,
-                               const uint64_t* nb, const std::vector<int>* const* levelValues) {
+void MDDBuilder::buildFromKeys(MDD& m, const Key* keys, size_t n, int arity, const int* shift,
+                               const Key* mask, const std::vector<int>* const* levelValues) {
   m.clear();
   if (n == 0 || arity <= 0) return;
   std::vector<std::vector<int>> byRank;
   layOut(byRank, m.first, n, arity,
-         [&](size_t k, int l) { return (int)(((uint64_t)keys[k] / mult[l]) % nb[l]); });
+         [&](size_t k, int l) { return (int)((keys[k] >> shift[l]) & mask[l]); });
   m.vals.swap(byRank);
   for (int l = 0; l < arity; l++) {
     const std::vector<int>& v = *levelValues[l];
@@ -81,12 +81,10 @@ void MDDBuilder::buildFromKeys(MDD& m, const Key* keys, size_t n, int arity, con
   m.makeMasks();
 }
 
-template void MDDBuilder::buildFromKeys<uint32_t>(MDD&, const uint32_t*, size_t, int,
-                                                  const uint64_t*, const uint64_t*,
-                                                  const std::vector<int>* const*);
-template void MDDBuilder::buildFromKeys<uint64_t>(MDD&, const uint64_t*, size_t, int,
-                                                  const uint64_t*, const uint64_t*,
-                                                  const std::vector<int>* const*);
+template void MDDBuilder::buildFromKeys<uint32_t>(MDD&, const uint32_t*, size_t, int, const int*,
+                                                  const uint32_t*, const std::vector<int>* const*);
+template void MDDBuilder::buildFromKeys<uint64_t>(MDD&, const uint64_t*, size_t, int, const int*,
+                                                  const uint64_t*, const std::vector<int>* const*);
 
 void MDD::makeMasks() {
   rootMasked = false;

@@ -136,9 +136,10 @@ class MDDBuilder {
  public:
   static void build(MDD& m, const uint32_t* rank, int arity, const std::vector<int>* values,
                     const uint32_t* order, size_t n, const int* cols);
-  // The same from n ascending keys, one per tuple: level l's rank is
-  // (key / mult[l]) % nb[l], an index into *levelValues[l].
+  // The same from n ascending keys, one per tuple: level l's rank is the
+  // bit field (key >> shift[l]) & mask[l], an index into *levelValues[l];
+  // level 0 holds the most significant field.
   template <class Key>
-  static void buildFromKeys(MDD& m, const Key* keys, size_t n, int arity, const uint64_t* mult,
-                            const uint64_t* nb, const std::vector<int>* const* levelValues);
+  static void buildFromKeys(MDD& m, const Key* keys, size_t n, int arity, const int* shift,
+                            const Key* mask, const std::vector<int>* const* levelValues);
 };

@@ -33,6 +33,34 @@ void RelationExtN::addTuple(int* t) {
   pending.insert(pending.end(), t, t + arity);
 }
 
+namespace {
+// Bits of a field holding 0 .. count - 1.
+int bitsFor(size_t count) {
+  int b = 0;
+  while (b < 63 && ((size_t)1 << b) < count) b++;
+  return b;
+}
+
+// LSD radix sort of keys below 2^bits, 11 bits a pass; tmp as large as keys.
+template <class Key>
+void radixSort(std::vector<Key>& keys, std::vector<Key>& tmp, int bits) {
+  const int digit = 11;
+  std::vector<size_t> count((size_t)1 << digit);
+  for (int shift = 0; shift < bits; shift += digit) {
+    std::fill(count.begin(), count.end(), 0);
+    for (Key k : keys) count[(k >> shift) & ((1u << digit) - 1)]++;
+    size_t sum = 0;
+    for (size_t& c : count) {
+      size_t x = c;
+      c = sum;
+      sum += x;
+    }
+    for (Key k : keys) tmp[count[(k >> shift) & ((1u << digit) - 1)]++] = k;
+    keys.swap(tmp);
+  }
+}
+}  // namespace
+
 void RelationExtN::addTuples(std::vector<int>&& flat) {
   if (arity <= 0) return;
   size_t n = flat.size() / arity;
@@ -97,15 +125,16 @@ void RelationExtN::sortTabTuple() {
             (uint32_t)(std::lower_bound(vc.begin(), vc.end(), all[k * arity + c]) - vc.begin());
     }
   }
-  // When the ranks of a tuple make one 64-bit number, each trie sorts
-  // those numbers (contiguous, radix sorted) instead of gathering columns.
-  long double space = 1;
-  for (int c = 0; c < arity; c++) space *= (long double)values[c].size();
-  if (space <= 4294967296.0L) {
+  // When the ranks of a tuple, as bit fields, make one 64-bit number, each
+  // trie sorts those numbers (contiguous, radix sorted) instead of
+  // gathering columns.
+  int bits = 0;
+  for (int c = 0; c < arity; c++) bits += bitsFor(values[c].size());
+  if (bits <= 32) {
     buildFromKeys<uint32_t>(rank, n, values);
     return;
   }
-  if (space <= 18446744073709551615.0L) {
+  if (bits <= 64) {
     buildFromKeys<uint64_t>(rank, n, values);
     return;
   }
@@ -128,54 +157,33 @@ void RelationExtN::sortTabTuple() {
   }
 }
 
-namespace {
-// LSD radix sort of keys below 2^bits, 11 bits a pass; tmp as large as keys.
-template <class Key>
-void radixSort(std::vector<Key>& keys, std::vector<Key>& tmp, int bits) {
-  const int digit = 11;
-  std::vector<size_t> count((size_t)1 << digit);
-  for (int shift = 0; shift < bits; shift += digit) {
-    std::fill(count.begin(), count.end(), 0);
-    for (Key k : keys) count[(k >> shift) & ((1u << digit) - 1)]++;
-    size_t sum = 0;
-    for (size_t& c : count) {
-      size_t x = c;
-      c = sum;
-      sum += x;
-    }
-    for (Key k : keys) tmp[count[(k >> shift) & ((1u << digit) - 1)]++] = k;
-    keys.swap(tmp);
-  }
-}
-}  // namespace
-
 template <class Key>
 void RelationExtN::buildFromKeys(const uint32_t* rank, size_t n,
                                  const std::vector<std::vector<int>>& values) {
   std::vector<Key> keys(n), tmp(n);
-  std::vector<uint64_t> mult(arity), nb(arity);
+  std::vector<int> shift(arity);
+  std::vector<Key> mask(arity);
   std::vector<const std::vector<int>*> levelValues(arity);
   for (int j = 0; j < arity; j++) {
-    // Trie j: level l holds position (l + j) mod arity, the most
-    // significant digit of the key being level 0.
-    uint64_t m = 1;
+    // Trie j: level l holds position (l + j) mod arity, level 0 in the most
+    // significant field.
+    int at = 0;
     for (int l = arity - 1; l >= 0; l--) {
       int c = (l + j) % arity;
-      mult[l] = m;
-      nb[l] = values[c].size();
+      int w = bitsFor(values[c].size());
+      shift[l] = at;
+      mask[l] = w ? (Key)(((uint64_t)1 << w) - 1) : 0;
       levelValues[l] = &values[c];
-      m *= nb[l] ? nb[l] : 1;
+      at += w;
     }
-    int bits = 0;
-    while (bits < 64 && (m - 1) >> bits) bits++;
     for (size_t k = 0; k < n; k++) {
       const uint32_t* t = rank + k * arity;
       Key key = 0;
-      for (int l = 0; l < arity; l++) key += (Key)t[(l + j) % arity] * (Key)mult[l];
+      for (int l = 0; l < arity; l++) key |= (Key)t[(l + j) % arity] << shift[l];
       keys[k] = key;
     }
-    radixSort(keys, tmp, bits);
-    MDDBuilder::buildFromKeys(treeMDD[j], keys.data(), n, arity, mult.data(), nb.data(),
+    radixSort(keys, tmp, at);
+    MDDBuilder::buildFromKeys(treeMDD[j], keys.data(), n, arity, shift.data(), mask.data(),
                               levelValues.data());
   }
 }
