@@ -249,13 +249,15 @@ inline bool ConstraintExtN::markedAt(const WalkLevel& w, int val) const {
 bool ConstraintExtN::reviseSupport(int l, uint32_t k, long long P, long long Q) {
   if (l + 1 == arity) return true;
   const WalkLevel& up = walk[l];
-  uint32_t b = up.first[k], e = up.first[k + 1];
-  if (b == e) return true;
-  if (P > 0 && Q > 0 && Q - (long long)(e - b) < P) return true;
   const WalkLevel& w = walk[l + 1];
   if (up.childMasks) {
-    uint64_t all = up.childMasks[k], m = all & up.childLive;
+    // The children's values as a word, then the first child's index: the
+    // number of children is the word's bit count.
+    const uint64_t* nd = up.childMasks + 2 * (size_t)k;
+    uint64_t all = nd[0], m = all & up.childLive;
+    if (P > 0 && Q > 0 && Q - MDD::popcount(all) < P) return true;
     if (l + 2 == arity) return m != 0;
+    uint32_t b = (uint32_t)nd[1];
     long long P2 = divSat(P, interval[w.pos]);
     long long Q2 = Q > 0 ? Q / (range[w.pos] > 0 ? range[w.pos] : 1) : -1;
     for (; m; m &= m - 1) {
@@ -264,6 +266,9 @@ bool ConstraintExtN::reviseSupport(int l, uint32_t k, long long P, long long Q) 
     }
     return false;
   }
+  uint32_t b = up.first[k], e = up.first[k + 1];
+  if (b == e) return true;
+  if (P > 0 && Q > 0 && Q - (long long)(e - b) < P) return true;
   const int* vals = w.vals;
   if (l + 2 == arity) {
     // Children are leaves: any marked one is a live path.
@@ -296,14 +301,15 @@ bool ConstraintExtN::reviseSupport(int l, uint32_t k, long long P, long long Q) 
 bool ConstraintExtN::reviseConflit(int l, uint32_t k, long long P) {
   if (l + 1 == arity) return false;
   const WalkLevel& up = walk[l];
-  uint32_t b = up.first[k], e = up.first[k + 1];
-  if (b == e) return false;
-  if (P > 0 && (long long)(e - b) < P) return true;
   const WalkLevel& w = walk[l + 1];
   int s = interval[w.pos];
-  if ((long long)(e - b) < s) return true;
   if (up.childMasks) {
-    uint64_t all = up.childMasks[k], m = all & up.childLive;
+    const uint64_t* nd = up.childMasks + 2 * (size_t)k;
+    uint64_t all = nd[0], m = all & up.childLive;
+    int children = MDD::popcount(all);
+    if (P > 0 && children < P) return true;
+    if (children < s) return true;
+    uint32_t b = (uint32_t)nd[1];
     int visited = MDD::popcount(m);
     if (l + 2 < arity) {
       long long P2 = divSat(P, s);
@@ -314,6 +320,10 @@ bool ConstraintExtN::reviseConflit(int l, uint32_t k, long long P) {
     }
     return visited < s;
   }
+  uint32_t b = up.first[k], e = up.first[k + 1];
+  if (b == e) return false;
+  if (P > 0 && (long long)(e - b) < P) return true;
+  if ((long long)(e - b) < s) return true;
   const int* vals = w.vals;
   int visited = 0;
   if (l + 2 == arity) {

@@ -105,10 +105,12 @@ void MDD::makeMasks() {
     int base = *mm.first;
     bases[l] = base;
     std::vector<uint64_t>& m = masks[l];
-    m.assign(vals[l].size(), 0);
-    for (size_t k = 0; k < vals[l].size(); k++)
+    m.assign(2 * vals[l].size(), 0);
+    for (size_t k = 0; k < vals[l].size(); k++) {
       for (uint32_t c = first[l][k]; c < first[l][k + 1]; c++)
-        m[k] |= (uint64_t)1 << (unsigned)(below[c] - base);
+        m[2 * k] |= (uint64_t)1 << (unsigned)(below[c] - base);
+      m[2 * k + 1] = first[l][k];
+    }
   }
 }
 

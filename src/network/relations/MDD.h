@@ -85,9 +85,10 @@ class MDD {
   }
 
   // Below the last level, when the values of level l + 1 span at most 64
-  // integers: per node of level l, the set of its children's values as bits
-  // (value - maskBase(l)); null otherwise.  Lets a walk test all the
-  // children of a node against a word of live values at once.
+  // integers: per node k of level l, at [2k] the set of its children's
+  // values as bits (value - maskBase(l)) and at [2k + 1] childBegin(l, k);
+  // null otherwise.  Lets a walk test all the children of a node against a
+  // word of live values at once, reading one place.
   const uint64_t* childMasks(int l) const {
     return l < (int)masks.size() && !masks[l].empty() ? masks[l].data() : nullptr;
   }

@@ -389,9 +389,10 @@ TEST(MDD, ChildMasksOnlyWhereTheValuesFitOneWord) {
     if (!k.masked) continue;
     for (uint32_t r = 0; r < m.nodes(0); r++) {
       uint32_t b = m.childBegin(0, r), e = m.childEnd(0, r);
+      EXPECT_EQ(m.childMasks(0)[2 * r + 1], b);
       for (long long v = (long long)k.lo - 1; v <= (long long)k.lo + 64; v++) {
         if (v < INT_MIN || v > INT_MAX) continue;
-        EXPECT_EQ(MDD::findInMask(m.childMasks(0)[r], m.maskBase(0), b, (int)v),
+        EXPECT_EQ(MDD::findInMask(m.childMasks(0)[2 * r], m.maskBase(0), b, (int)v),
                   MDD::findVal(m.levelVals(1), b, e, (int)v))
             << what << " root " << r << " v " << v;
       }
