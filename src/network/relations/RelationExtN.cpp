@@ -41,21 +41,27 @@ int bitsFor(size_t count) {
   return b;
 }
 
-// LSD radix sort of keys below 2^bits, 11 bits a pass; tmp as large as keys.
+// LSD radix sort of keys below 2^bits, with as few passes of at most 12
+// bits as cover them; tmp as large as keys.  Keys already in order (tuples
+// listed sorted) cost one pass of reading.
 template <class Key>
 void radixSort(std::vector<Key>& keys, std::vector<Key>& tmp, int bits) {
-  const int digit = 11;
+  if (std::is_sorted(keys.begin(), keys.end())) return;
+  int passes = (bits + 11) / 12;
+  if (passes == 0) return;
+  int digit = (bits + passes - 1) / passes;
+  Key mask = (Key)(((uint64_t)1 << digit) - 1);
   std::vector<size_t> count((size_t)1 << digit);
   for (int shift = 0; shift < bits; shift += digit) {
     std::fill(count.begin(), count.end(), 0);
-    for (Key k : keys) count[(k >> shift) & ((1u << digit) - 1)]++;
+    for (Key k : keys) count[(k >> shift) & mask]++;
     size_t sum = 0;
     for (size_t& c : count) {
       size_t x = c;
       c = sum;
       sum += x;
     }
-    for (Key k : keys) tmp[count[(k >> shift) & ((1u << digit) - 1)]++] = k;
+    for (Key k : keys) tmp[count[(k >> shift) & mask]++] = k;
     keys.swap(tmp);
   }
 }
@@ -161,7 +167,7 @@ template <class Key>
 void RelationExtN::buildFromKeys(const uint32_t* rank, size_t n,
                                  const std::vector<std::vector<int>>& values) {
   std::vector<Key> keys(n), tmp(n);
-  std::vector<int> shift(arity);
+  std::vector<int> shift(arity), col(arity);
   std::vector<Key> mask(arity);
   std::vector<const std::vector<int>*> levelValues(arity);
   for (int j = 0; j < arity; j++) {
@@ -176,10 +182,11 @@ void RelationExtN::buildFromKeys(const uint32_t* rank, size_t n,
       levelValues[l] = &values[c];
       at += w;
     }
+    for (int l = 0; l < arity; l++) col[l] = (l + j) % arity;
     for (size_t k = 0; k < n; k++) {
       const uint32_t* t = rank + k * arity;
       Key key = 0;
-      for (int l = 0; l < arity; l++) key |= (Key)t[(l + j) % arity] << shift[l];
+      for (int l = 0; l < arity; l++) key |= (Key)t[col[l]] << shift[l];
       keys[k] = key;
     }
     radixSort(keys, tmp, at);
