@@ -87,7 +87,7 @@ for part in (4, 2, 1):
     path = os.path.join(dir_, "ext-%d.xml" % part)
     peaks.append(statistics.median(timed([vantor, "-infosCSP"], path)[3] for _ in range(runs)))
 print("   peak at 1/4, 1/2, all of the tuples: %.0f, %.0f, %.0f MB; growth per quarter %.0f, %.0f MB"
-      " (target: linear, the second about twice the first)"
+      " (target: linear growth, the two equal)"
       % (peaks[0], peaks[1], peaks[2], peaks[1] - peaks[0], (peaks[2] - peaks[1]) / 2))
 
 print("2. n-ary table revision: -complete on random ternary support tables, medians of %d runs" % runs)

@@ -174,7 +174,10 @@ void MyCallback::beginRelation(const string& name, int, int arity, int nbTuples,
 void MyCallback::addRelationTuple(int arity, int* tuple) {
   // The copies live end to end in one buffer; vecTuple points into it once
   // the relation is complete.
-  for (int i = 0; i < currentArity; i++) tupleValues.push_back(i < arity ? tuple[i] : 0);
+  if (arity == currentArity)
+    tupleValues.insert(tupleValues.end(), tuple, tuple + arity);
+  else
+    for (int i = 0; i < currentArity; i++) tupleValues.push_back(i < arity ? tuple[i] : 0);
   firstTuple = false;
 }
 

@@ -101,12 +101,9 @@ void RelationExtN::sortTabTuple() {
   std::vector<std::vector<int>> values(arity);
   uint32_t* rank = reinterpret_cast<uint32_t*>(all.data());
   for (int c = 0; c < arity; c++) {
+    // Every tuple went through addTuple or addTuples, so [minVal, maxVal]
+    // holds every value of the column (their start values only widen it).
     long long lo = minVal[c], hi = maxVal[c];
-    for (size_t k = 0; k < n; k++) {
-      long long v = all[k * arity + c];
-      if (v < lo) lo = v;
-      if (v > hi) hi = v;
-    }
     long long width = hi - lo + 1;
     std::vector<int>& vc = values[c];
     if (width <= (long long)(n + 65536)) {
