@@ -148,10 +148,15 @@ void MyCallback::endVariablesSection() {}
 
 void MyCallback::beginRelationsSection(int) {}
 
-void MyCallback::beginRelation(const string& name, int, int arity, int, RelType relType) {
+void MyCallback::beginRelation(const string& name, int, int arity, int nbTuples, RelType relType) {
   typeCSP |= 1;
   tupleValues.clear();
   vecTuple.clear();
+  // The announced size spares the buffer its growth copies; it is only a
+  // hint (the reader checks it at the end), so a huge one reserves a bounded
+  // amount.
+  if (arity > 0 && nbTuples > 0)
+    tupleValues.reserve((size_t)std::min<long long>((long long)nbTuples * arity, 1LL << 26));
   relationReference = name;
   currentArity = arity;
   currentSoft = false;
@@ -169,7 +174,10 @@ void MyCallback::beginRelation(const string& name, int, int arity, int, RelType 
 void MyCallback::addRelationTuple(int arity, int* tuple) {
   // The copies live end to end in one buffer; vecTuple points into it once
   // the relation is complete.
-  for (int i = 0; i < currentArity; i++) tupleValues.push_back(i < arity ? tuple[i] : 0);
+  if (arity == currentArity)
+    tupleValues.insert(tupleValues.end(), tuple, tuple + arity);
+  else
+    for (int i = 0; i < currentArity; i++) tupleValues.push_back(i < arity ? tuple[i] : 0);
   firstTuple = false;
 }
 
@@ -190,7 +198,8 @@ void MyCallback::endRelation() {
     return;
   }
   vecTuple.clear();
-  if (currentArity > 0)
+  // Only the binary and decomposed forms read the tuples through pointers.
+  if (currentArity > 0 && (currentArity == 2 || (decBin && !relSemantic)))
     for (size_t k = 0; k + currentArity <= tupleValues.size(); k += currentArity)
       vecTuple.push_back(tupleValues.data() + k);
 
@@ -230,14 +239,14 @@ void MyCallback::endRelation() {
                  : new RelationExtBin(relationReference, maxA + 1, maxB + 1, relSemantic);
     for (int* t : vecTuple) r->addTuple(t);
     mapRel[relationReference] = r;
-  } else if (decBin && !relSemantic && !vecTuple.empty()) {
+  } else if (decBin && !relSemantic && !tupleValues.empty()) {
     // The hidden variable ranges over the tuple indices: only supports
     // decompose that way (a forbidden tuple is not "one of these pairs").
     mapRel[relationReference] =
         new RelationExtNDec(relationReference, currentArity, relSemantic, vecTuple);
   } else {
     RelationExtN* r = new RelationExtN(relationReference, currentArity, relSemantic);
-    for (int* t : vecTuple) r->addTuple(t);
+    r->addTuples(std::move(tupleValues));
     r->sortTabTuple();
     mapRel[relationReference] = r;
   }

@@ -16,6 +16,9 @@ PINNED = [
     ("hybrid-rnovelty-php6", ["-hybridSolver", "-rnovelty"], ("localsearch", "php6-wide-unsat.xml")),
     ("maxcsp-novelty-mixed", ["-partialMaxCSPSolver", "-novelty"], ("tools", "mixed.xml")),
     ("muc-lsmr-select-rb", ["-muc", "-lsmr", "-rnovelty", "-useSelect=3"], ("cores", "rb-n20-p0.25-s1.xml")),
+    # n-ary tables: values a few apart, and spread past one word
+    ("ls-novelty-nary-con", ["-localSearch", "-novelty"], ("instances", "nary", "nary-con-s1-planted.xml")),
+    ("ls-rnovelty-nary-mix-wide", ["-localSearch", "-rnovelty"], ("instances", "nary", "nary-mix-s4-wide.xml")),
 ]
 
 

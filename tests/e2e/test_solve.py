@@ -101,6 +101,10 @@ class CompleteSolver(unittest.TestCase):
             ("nary-con-s4.xml", 84, 21529, None),
             ("nary-mix-s1-planted.xml", 8, 881, None),
             ("nary-mix-s4.xml", 4, 507, None),
+            # The same networks with every value times 37: the children of a
+            # node no longer fit one word of values.
+            ("nary-mix-s4-wide.xml", 4, 501, "v 37 0 37 0 74 -37 0 111 0 -37 37 74 -37 74"),
+            ("nary-con-s1-wide.xml", 86, 18380, "v -37 111 0 111 111 74 -37 111 0 37 111 111"),
         ]
         for name, assignments, checks, vline in cases:
             with self.subTest(instance=name):

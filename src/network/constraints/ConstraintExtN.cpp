@@ -44,6 +44,8 @@ ConstraintExtN::ConstraintExtN(const std::string& nm, Variable** sc, Relation* r
   nbTuples = myRel->getNbTuples();
   int n = ar > 0 ? ar : 1;
   interval = new int[n]();
+  walk = new WalkLevel[n]();
+  if (ar <= 16) walks.assign((size_t)ar * ar, WalkLevel());
   markedSz = new int[n]();
   range = new long long[n];
   qFrom = new long long[n];
@@ -158,17 +160,30 @@ bool ConstraintExtN::markOthers(int pos, long long& P) {
   }
   // P is the product of the sizes, also with supports, where the values
   // outside the listed range are left unmarked.
+  // A position whose level in the walk has child masks gets a word of live
+  // values instead of marks.
   P = 1;
   for (int k = 0; k < arity; k++) {
     if (k == pos) continue;
     Variable* x = scope[k];
-    for (int i = 0; i < x->sizeDom; i++) {
-      const InfoValueVar* r = x->infoVal[i];
-      if (!conflicts && (r->dom < mn[k] || r->dom > mx[k])) continue;
-      setMark(k, r, true);
+    WalkLevel& up = walk[(k - pos + arity) % arity - 1];
+    if (up.childMasks) {
+      uint64_t live = 0;
+      for (int i = 0; i < x->sizeDom; i++) {
+        long long b = (long long)x->infoVal[i]->dom - up.childBase;
+        if (b >= 0 && b < 64) live |= (uint64_t)1 << b;
+      }
+      up.childLive = live;
+      markedSz[k] = 0;
+    } else {
+      for (int i = 0; i < x->sizeDom; i++) {
+        const InfoValueVar* r = x->infoVal[i];
+        if (!conflicts && (r->dom < mn[k] || r->dom > mx[k])) continue;
+        setMark(k, r, true);
+      }
+      markedSz[k] = x->sizeDom;
     }
     interval[k] = x->sizeDom;
-    markedSz[k] = x->sizeDom;
     P = mulSat(P, x->sizeDom);
   }
   return true;
@@ -184,76 +199,174 @@ void ConstraintExtN::clearMarks(int pos) {
   }
 }
 
-// Support semantic: some path below node uses only marked values.  The
-// count test says yes when the in-range combinations missing below node (at
-// most Q - numSon) are fewer than the P live ones.  That is exact when every
-// live value lies in the listed range; otherwise it may keep a value without
-// support (a weaker filter: a value outside the range is removed by the
-// revision of its own variable, so full assignments are still exact).
-bool ConstraintExtN::reviseSupport(const Node* node, int cur, long long P, long long Q) {
-  if (!node->tabSon || node->numSon == 0) return true;
-  if (P > 0 && Q > 0 && Q - (long long)node->sumSon < P) return true;
-  Variable* x = scope[cur];
-  int lo = x->minValDom, hi = x->maxValDom;
-  long long P2 = divSat(P, interval[cur]);
-  long long Q2 = Q > 0 ? Q / (range[cur] > 0 ? range[cur] : 1) : -1;
-  int next = cur + 1 == arity ? 0 : cur + 1;
-  const Node* son = node->tabSon;
-  for (unsigned c = 0, n = node->numSon; c < n; c++) {
-    int val = son[c].val;
-    if (val < lo) continue;
-    if (val > hi) break;
-    if (!isMarked(cur, val)) continue;
-    if (reviseSupport(son + c, next, P2, Q2)) return true;
+void ConstraintExtN::prepareWalk(int pos) {
+  // The levels of small arities are laid out once per position; only the
+  // mark words, whose tables may have been reallocated, are read again.
+  bool cached = !walks.empty();
+  if (cached) {
+    walk = walks.data() + (size_t)pos * arity;
+    if (walk[0].ready) {
+      for (int l = 0; l < arity; l++) {
+        int k = walk[l].pos;
+        walk[l].marks = sparse[k] ? nullptr : markTab[k].tab;
+      }
+      return;
+    }
+  }
+  const MDD& d = myRel->treeMDD[pos];
+  for (int l = 0; l < arity; l++) {
+    WalkLevel& w = walk[l];
+    int k = pos + l < arity ? pos + l : pos + l - arity;
+    Variable* x = scope[k];
+    w.vals = d.levelVals(l);
+    w.first = l + 1 < arity ? d.levelFirst(l) : nullptr;
+    w.pos = k;
+    w.lo = x->minValDom;
+    w.hi = x->maxValDom;
+    w.marks = sparse[k] ? nullptr : markTab[k].tab;
+    w.childMasks = d.childMasks(l);
+    w.childBase = w.childMasks ? d.maskBase(l) : 0;
+    w.childLive = 0;
+    w.ready = cached;
+  }
+}
+
+inline bool ConstraintExtN::markedAt(const WalkLevel& w, int val) const {
+  if (w.marks) {
+    unsigned i = (unsigned)val - (unsigned)w.lo;
+    return (w.marks[i >> 6] >> (i & 63)) & 1;
+  }
+  return isMarked(w.pos, val);
+}
+
+// Support semantic: some path below node k of level l uses only marked
+// values.  The count test says yes when the in-range combinations missing
+// below the node (at most Q - its number of children) are fewer than the P
+// live ones.  That is exact when every live value lies in the listed range;
+// otherwise it may keep a value without support (a weaker filter: a value
+// outside the range is removed by the revision of its own variable, so full
+// assignments are still exact).
+bool ConstraintExtN::reviseSupport(int l, uint32_t k, long long P, long long Q) {
+  if (l + 1 == arity) return true;
+  const WalkLevel& up = walk[l];
+  const WalkLevel& w = walk[l + 1];
+  if (up.childMasks) {
+    // The children's values as a word, then the first child's index: the
+    // number of children is the word's bit count.
+    const uint64_t* nd = up.childMasks + 2 * (size_t)k;
+    uint64_t all = nd[0], m = all & up.childLive;
+    if (P > 0 && Q > 0 && Q - MDD::popcount(all) < P) return true;
+    if (l + 2 == arity) return m != 0;
+    uint32_t b = (uint32_t)nd[1];
+    long long P2 = divSat(P, interval[w.pos]);
+    long long Q2 = Q > 0 ? Q / (range[w.pos] > 0 ? range[w.pos] : 1) : -1;
+    for (; m; m &= m - 1) {
+      uint64_t below = all & ((m & (0 - m)) - 1);
+      if (reviseSupport(l + 1, b + (uint32_t)MDD::popcount(below), P2, Q2)) return true;
+    }
+    return false;
+  }
+  uint32_t b = up.first[k], e = up.first[k + 1];
+  if (b == e) return true;
+  if (P > 0 && Q > 0 && Q - (long long)(e - b) < P) return true;
+  const int* vals = w.vals;
+  if (l + 2 == arity) {
+    // Children are leaves: any marked one is a live path.
+    for (uint32_t c = b; c < e; c++) {
+      int val = vals[c];
+      if (val < w.lo) continue;
+      if (val > w.hi) break;
+      if (markedAt(w, val)) return true;
+    }
+    return false;
+  }
+  long long P2 = divSat(P, interval[w.pos]);
+  long long Q2 = Q > 0 ? Q / (range[w.pos] > 0 ? range[w.pos] : 1) : -1;
+  for (uint32_t c = b; c < e; c++) {
+    int val = vals[c];
+    if (val < w.lo) continue;
+    if (val > w.hi) break;
+    if (!markedAt(w, val)) continue;
+    if (reviseSupport(l + 1, c, P2, Q2)) return true;
   }
   return false;
 }
 
-// Conflict semantic: some combination of marked values below node is not
-// listed.  A value with no child completes such a combination at once.  The
-// count test (fewer children than live combinations below node) is a cheap
-// cut that may keep a value all of whose combinations are listed, a weaker
-// filter that is exact once the other variables are fixed (P = 1).
-bool ConstraintExtN::reviseConflit(const Node* node, int cur, long long P) {
-  if (!node->tabSon || node->numSon == 0) return false;
-  if (P > 0 && (long long)node->sumSon < P) return true;
-  int s = interval[cur];
-  if ((int)node->numSon < s) return true;
-  Variable* x = scope[cur];
-  int lo = x->minValDom, hi = x->maxValDom;
-  long long P2 = divSat(P, s);
-  int next = cur + 1 == arity ? 0 : cur + 1;
+// Conflict semantic: some combination of marked values below node k of
+// level l is not listed.  A value with no child completes such a
+// combination at once.  The count test (fewer children than live
+// combinations below the node) is a cheap cut that may keep a value all of
+// whose combinations are listed, a weaker filter that is exact once the
+// other variables are fixed (P = 1).
+bool ConstraintExtN::reviseConflit(int l, uint32_t k, long long P) {
+  if (l + 1 == arity) return false;
+  const WalkLevel& up = walk[l];
+  const WalkLevel& w = walk[l + 1];
+  int s = interval[w.pos];
+  if (up.childMasks) {
+    const uint64_t* nd = up.childMasks + 2 * (size_t)k;
+    uint64_t all = nd[0], m = all & up.childLive;
+    int children = MDD::popcount(all);
+    if (P > 0 && children < P) return true;
+    if (children < s) return true;
+    uint32_t b = (uint32_t)nd[1];
+    int visited = MDD::popcount(m);
+    if (l + 2 < arity) {
+      long long P2 = divSat(P, s);
+      for (; m; m &= m - 1) {
+        uint64_t below = all & ((m & (0 - m)) - 1);
+        if (reviseConflit(l + 1, b + (uint32_t)MDD::popcount(below), P2)) return true;
+      }
+    }
+    return visited < s;
+  }
+  uint32_t b = up.first[k], e = up.first[k + 1];
+  if (b == e) return false;
+  if (P > 0 && (long long)(e - b) < P) return true;
+  if ((long long)(e - b) < s) return true;
+  const int* vals = w.vals;
   int visited = 0;
-  const Node* son = node->tabSon;
-  for (unsigned c = 0, n = node->numSon; c < n; c++) {
-    int val = son[c].val;
-    if (val < lo) continue;
-    if (val > hi) break;
-    if (!isMarked(cur, val)) continue;
+  if (l + 2 == arity) {
+    // Children are leaves (listed combinations): only their number counts.
+    for (uint32_t c = b; c < e; c++) {
+      int val = vals[c];
+      if (val < w.lo) continue;
+      if (val > w.hi) break;
+      if (markedAt(w, val)) visited++;
+    }
+    return visited < s;
+  }
+  long long P2 = divSat(P, s);
+  for (uint32_t c = b; c < e; c++) {
+    int val = vals[c];
+    if (val < w.lo) continue;
+    if (val > w.hi) break;
+    if (!markedAt(w, val)) continue;
     visited++;
-    if (reviseConflit(son + c, next, P2)) return true;
+    if (reviseConflit(l + 1, c, P2)) return true;
   }
   return visited < s;
 }
 
 bool ConstraintExtN::hasSupport(int pos, int a, long long P) {
   if (a < myRel->minVal[pos] || a > myRel->maxVal[pos]) return conflicts;
-  MDD& d = myRel->treeMDD[pos];
-  const Node* n = MDD::findSon(d.root, d.szRoot, a);
-  if (!n) {
+  const MDD& d = myRel->treeMDD[pos];
+  long long n = d.rootMasked ? MDD::findInMask(d.rootMask, d.rootBase, 0, a)
+                             : MDD::findVal(walk[0].vals, 0, (uint32_t)d.szRoot, a);
+  if (n < 0) {
     if (conflicts) nbChecks++;
     return conflicts;
   }
   nbChecks++;
-  int next = pos + 1 == arity ? 0 : pos + 1;
-  if (conflicts) return reviseConflit(n, next, P);
-  return reviseSupport(n, next, P, qFrom[pos]);
+  if (conflicts) return reviseConflit(0, (uint32_t)n, P);
+  return reviseSupport(0, (uint32_t)n, P, qFrom[pos]);
 }
 
 bool ConstraintExtN::revise(Variable* v, int pos) {
   if (!candidateForRevise()) return false;
   ensureMarkTab();
   long long P;
+  prepareWalk(pos);
   if (!markOthers(pos, P)) return false;
   int before = v->sizeDom;
   int i = 0;
@@ -271,6 +384,7 @@ bool ConstraintExtN::softRevise(Variable* v, int pos) {
   if (!candidateForRevise()) return false;
   ensureMarkTab();
   long long P;
+  prepareWalk(pos);
   if (!markOthers(pos, P)) return false;
   bool none = true;
   for (int i = 0; i < v->sizeDom && none; i++)
@@ -283,31 +397,26 @@ void ConstraintExtN::switched(int pos) {
   for (int i = 0; i < arity; i++) {
     if (i == pos) continue;
     // Walk the trie whose first level is position i + 1 along the current
-    // values of positions i + 1, ..., i - 1: the children reached are the
-    // values of position i completing a listed tuple.
-    MDD& d = myRel->treeMDD[(i + 1) % arity];
-    const Node* tab = d.root;
-    int sz = d.szRoot;
-    bool broken = false;
-    for (int l = 1; l < arity; l++) {
-      int p = (i + l) % arity;
-      const Node* n = MDD::findSon(const_cast<Node*>(tab), sz, scope[p]->infoCurrent->dom);
-      if (!n) {
-        broken = true;
+    // values of positions i + 1, ..., i - 1: the nodes reached on its last
+    // level are the values of position i completing a listed tuple.
+    const MDD& d = myRel->treeMDD[(i + 1) % arity];
+    uint32_t lo = 0, hi = (uint32_t)d.szRoot;
+    for (int l = 0; l + 1 < arity && lo < hi; l++) {
+      int p = (i + 1 + l) % arity;
+      long long n = MDD::findVal(d.levelVals(l), lo, hi, scope[p]->infoCurrent->dom);
+      if (n < 0) {
+        lo = hi = 0;
         break;
       }
-      tab = n->tabSon;
-      sz = (int)n->numSon;
+      lo = d.childBegin(l, (uint32_t)n);
+      hi = d.childEnd(l, (uint32_t)n);
     }
-    if (arity == 1) {
-      tab = d.root;
-      sz = d.szRoot;
-    }
+    const int* last = lo < hi ? d.levelVals(arity - 1) : nullptr;
     Variable* x = scope[i];
     TableauBit& bits = tabBit[i];
     for (int j = 0; j < x->sizeDom; j++) {
       InfoValueVar* a = x->infoVal[j];
-      bool listed = !broken && MDD::findSon(const_cast<Node*>(tab), sz, a->dom) != nullptr;
+      bool listed = last && MDD::findVal(last, lo, hi, a->dom) >= 0;
       bool sat = listed != conflicts;
       unsigned k = a->header.prop;
       int bit = bits.get(k);
@@ -322,18 +431,20 @@ void ConstraintExtN::switched(int pos) {
   }
 }
 
-void ConstraintExtN::walkTable(const Node* tab, int sz, int level, std::vector<int>& props,
-                               std::vector<std::vector<int>>& table) {
+void ConstraintExtN::walkTable(const MDD& d, uint32_t lo, uint32_t hi, int level,
+                               std::vector<int>& props, std::vector<std::vector<int>>& table) {
   Variable* x = scope[level];
+  const int* vals = d.levelVals(level);
   for (int i = 0; i < x->sizeDom; i++) {
     InfoValueVar* r = x->infoVal[i];
-    const Node* n = MDD::findSon(const_cast<Node*>(tab), sz, r->dom);
-    if (!n) continue;
+    long long n = MDD::findVal(vals, lo, hi, r->dom);
+    if (n < 0) continue;
     props[level] = (int)r->header.glbProp;
     if (level + 1 == arity)
       table.push_back(props);
     else
-      walkTable(n->tabSon, (int)n->numSon, level + 1, props, table);
+      walkTable(d, d.childBegin(level, (uint32_t)n), d.childEnd(level, (uint32_t)n), level + 1,
+                props, table);
   }
 }
 
@@ -341,20 +452,22 @@ void ConstraintExtN::computeTableRelation(std::vector<std::vector<int>>& table, 
   type = !conflicts;
   table.clear();
   if (arity == 0) return;
+  const MDD& d = myRel->getMDDToInd(0);
+  if (d.szRoot == 0) return;
   std::vector<int> props(arity);
-  MDD& d = myRel->treeMDD[0];
-  walkTable(d.root, d.szRoot, 0, props, table);
+  walkTable(d, 0, (uint32_t)d.szRoot, 0, props, table);
 }
 
-void ConstraintExtN::walkProjection(const Node* tab, int sz, int level, std::vector<int>& vals,
-                                    std::vector<unsigned>& out, const std::vector<bool>& keep,
-                                    unsigned& count) {
+void ConstraintExtN::walkProjection(const MDD& d, uint32_t lo, uint32_t hi, int level,
+                                    std::vector<int>& vals, std::vector<unsigned>& out,
+                                    const std::vector<bool>& keep, unsigned& count) {
   Variable* x = scope[level];
-  int lo = x->minValDom, hi = x->maxValDom;
-  for (int c = 0; c < sz; c++) {
-    int val = tab[c].val;
-    if (val < lo) continue;
-    if (val > hi) break;
+  int vlo = x->minValDom, vhi = x->maxValDom;
+  const int* lv = d.levelVals(level);
+  for (uint32_t c = lo; c < hi; c++) {
+    int val = lv[c];
+    if (val < vlo) continue;
+    if (val > vhi) break;
     if (!isMarked(level, val)) continue;
     vals[level] = val;
     if (level + 1 == arity) {
@@ -364,7 +477,8 @@ void ConstraintExtN::walkProjection(const Node* tab, int sz, int level, std::vec
           count++;
         }
     } else {
-      walkProjection(tab[c].tabSon, (int)tab[c].numSon, level + 1, vals, out, keep, count);
+      walkProjection(d, d.childBegin(level, c), d.childEnd(level, c), level + 1, vals, out, keep,
+                     count);
     }
   }
 }
@@ -388,8 +502,8 @@ bool ConstraintExtN::projection(std::vector<unsigned>& out) {
   out.push_back(0);
   unsigned count = 0;
   std::vector<int> vals(arity);
-  MDD& d = myRel->treeMDD[0];
-  walkProjection(d.root, d.szRoot, 0, vals, out, keep, count);
+  const MDD& d = myRel->getMDDToInd(0);
+  if (d.szRoot > 0) walkProjection(d, 0, (uint32_t)d.szRoot, 0, vals, out, keep, count);
   out[cell] = count;
   clearAll();
   return true;

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "network/constraints/Constraint.h"
 
+class MDD;
 class RelationExtN;
-struct Node;
 
 // N-ary constraint in extension over a RelationExtN.  Revision of the
 // variable at pos walks the relation's trie rooted at pos along the live
@@ -60,17 +61,39 @@ class ConstraintExtN : public Constraint {
   void markAll();
   void clearAll();
   // Marks the live values of every position but pos (with supports, only
-  // those inside the relation's range); P = the product of their sizes.
+  // those inside the relation's range; as a word of live values where the
+  // walk has child masks); P = the product of their sizes.  Needs
+  // prepareWalk(pos) first.
   // Returns false when (conflict semantic) a live value lies outside the
   // relation's range, in which case nothing is marked.
   bool markOthers(int pos, long long& P);
   void clearMarks(int pos);
   // Per-value decision: true if value record a of position pos has a support.
   bool hasSupport(int pos, int a, long long P);
-  bool reviseSupport(const Node* node, int cur, long long P, long long Q);
-  bool reviseConflit(const Node* node, int cur, long long P);
-  void walkTable(const Node* tab, int sz, int level, std::vector<int>& props,
+  // The revision's view of the trie rooted at the position revised: per
+  // level, its arrays, the position it holds, that variable's value range
+  // and its mark words (null for a position marked by declared index).
+  struct WalkLevel {
+    const int* vals;
+    const uint32_t* first;
+    int pos;
+    int lo, hi;
+    const uint64_t* marks;
+    // Child masks of this level's nodes (null if none), their base value,
+    // and the live values of the next level's position as such a mask.
+    const uint64_t* childMasks;
+    int childBase;
+    uint64_t childLive;
+    bool ready;  // laid out (in walks)
+  };
+  WalkLevel* walk;               // the levels of the walk under way
+  std::vector<WalkLevel> walks;  // arities up to 16: the levels of every position
+  void prepareWalk(int pos);
+  inline bool markedAt(const WalkLevel& w, int val) const;
+  bool reviseSupport(int l, uint32_t k, long long P, long long Q);
+  bool reviseConflit(int l, uint32_t k, long long P);
+  void walkTable(const MDD& d, uint32_t lo, uint32_t hi, int level, std::vector<int>& props,
                  std::vector<std::vector<int>>& table);
-  void walkProjection(const Node* tab, int sz, int level, std::vector<int>& vals,
+  void walkProjection(const MDD& d, uint32_t lo, uint32_t hi, int level, std::vector<int>& vals,
                       std::vector<unsigned>& out, const std::vector<bool>& keep, unsigned& count);
 };

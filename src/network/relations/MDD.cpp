@@ -1,197 +1,236 @@
 #include "network/relations/MDD.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <iostream>
-#include <new>
+#include <stdexcept>
 
 namespace {
-// Arrays grown by addTuple have a power-of-two capacity (0 for none), so
-// appending costs amortised O(1) without a capacity field.
-Node* appendNode(Node*& arr, unsigned& n, int val) {
-  if ((n & (n - 1)) == 0) {
-    unsigned cap = n ? 2 * n : 1;
-    Node* na = static_cast<Node*>(std::realloc(arr, (size_t)cap * sizeof(Node)));
-    if (!na) throw std::bad_alloc();
-    arr = na;
+// Lays out the levels of m from n tuples of depth values in lexicographic
+// order, the value at level l of the k-th tuple being get(k, l).  A tuple
+// opens new nodes from the first level where it differs from the previous
+// one; an equal tuple opens none.  Two passes (count, then fill) so that
+// every level array is allocated once at its exact size.
+template <class Get>
+void layOut(std::vector<std::vector<int>>& vals, std::vector<std::vector<uint32_t>>& first,
+            size_t n, int depth, Get get) {
+  auto firstDiff = [&](size_t k) {
+    if (k == 0) return 0;
+    int l = 0;
+    while (l < depth && get(k, l) == get(k - 1, l)) l++;
+    return l;
+  };
+  std::vector<size_t> opened(depth + 1, 0);
+  for (size_t k = 0; k < n; k++) opened[firstDiff(k)]++;
+  vals.assign(depth, {});
+  first.assign(depth > 0 ? depth - 1 : 0, {});
+  size_t count = 0;
+  for (int l = 0; l < depth; l++) {
+    count += opened[l];
+    if (count > 0xffffffffu) throw std::length_error("too many tuples in one relation");
+    vals[l].reserve(count);
+    if (l + 1 < depth) first[l].reserve(count + 1);
   }
-  Node* x = arr + n++;
-  x->val = val;
-  x->sumSon = 0;
-  x->numSon = 0;
-  x->tabSon = nullptr;
-  return x;
-}
-
-// Last node of tab[0..n-1] with value val (tuples usually arrive in order,
-// so the match is near the end).
-Node* findLinear(Node* tab, unsigned n, int val) {
-  for (unsigned i = n; i-- > 0;)
-    if (tab[i].val == val) return tab + i;
-  return nullptr;
-}
-
-void freeNodes(Node* tab, unsigned n) {
-  for (unsigned i = 0; i < n; i++)
-    if (tab[i].tabSon) freeNodes(tab[i].tabSon, tab[i].numSon);
-  std::free(tab);
-}
-
-void sortNodes(Node* tab, unsigned n) {
-  std::sort(tab, tab + n, [](const Node& a, const Node& b) { return a.val < b.val; });
-  for (unsigned i = 0; i < n; i++)
-    if (tab[i].tabSon) sortNodes(tab[i].tabSon, tab[i].numSon);
-}
-
-// Build the children of one level from the lexicographically sorted rows
-// lo..hi-1 of flat at column l (equal rows collapse into one path); returns
-// the array and its length, and adds the leaves made to leaves.
-Node* buildLevel(const int* flat, size_t lo, size_t hi, int l, int sz, unsigned& count,
-                 size_t& leaves) {
-  count = 0;
-  for (size_t i = lo; i < hi; i++)
-    if (i == lo || flat[i * sz + l] != flat[(i - 1) * sz + l]) count++;
-  Node* arr = static_cast<Node*>(std::malloc((size_t)count * sizeof(Node)));
-  if (!arr) throw std::bad_alloc();
-  size_t i = lo;
-  for (unsigned k = 0; k < count; k++) {
-    int v = flat[i * sz + l];
-    size_t j = i + 1;
-    while (j < hi && flat[j * sz + l] == v) j++;
-    Node& nd = arr[k];
-    nd.val = v;
-    nd.tabSon = nullptr;
-    nd.numSon = 0;
-    if (l + 1 < sz)
-      nd.tabSon = buildLevel(flat, i, j, l + 1, sz, nd.numSon, leaves);
-    else
-      leaves++;
-    nd.sumSon = nd.numSon;
-    i = j;
+  for (size_t k = 0; k < n; k++) {
+    for (int l = firstDiff(k); l < depth; l++) {
+      if (l + 1 < depth) first[l].push_back((uint32_t)vals[l + 1].size());
+      vals[l].push_back(get(k, l));
+    }
   }
-  return arr;
-}
-
-void collectNodes(const Node* tab, unsigned n, int l, int sz, int* t, std::vector<int>& flat) {
-  for (unsigned i = 0; i < n; i++) {
-    t[l] = tab[i].val;
-    if (l + 1 == sz)
-      flat.insert(flat.end(), t, t + sz);
-    else if (tab[i].tabSon)
-      collectNodes(tab[i].tabSon, tab[i].numSon, l + 1, sz, t, flat);
-  }
-}
-
-void printNodes(const Node* tab, unsigned n, int l, int* t) {
-  for (unsigned i = 0; i < n; i++) {
-    t[l] = tab[i].val;
-    if (!tab[i].tabSon) {
-      for (int k = 0; k <= l; k++) std::cout << t[k] << "  ";
-      std::cout << "\n";
-    } else
-      printNodes(tab[i].tabSon, tab[i].numSon, l + 1, t);
-  }
-}
-
-void projNodes(const Node* tab, unsigned n, int l, int* t, bool* printValue, unsigned* proj,
-               std::vector<unsigned>& res, int dec, unsigned szProj) {
-  unsigned bit = 1u << l;
-  for (unsigned i = 0; i < n; i++) {
-    unsigned k = (unsigned)((long long)tab[i].val - dec);
-    if (k >= szProj || !(proj[k] & bit)) continue;
-    t[l] = tab[i].val;
-    if (!tab[i].tabSon) {
-      for (int p = 0; p <= l; p++)
-        if (printValue[p]) res.push_back((unsigned)t[p]);
-    } else
-      projNodes(tab[i].tabSon, tab[i].numSon, l + 1, t, printValue, proj, res, dec, szProj);
-  }
+  for (int l = 0; l + 1 < depth; l++) first[l].push_back((uint32_t)vals[l + 1].size());
 }
 }  // namespace
 
+void MDDBuilder::build(MDD& m, const uint32_t* rank, int arity, const std::vector<int>* values,
+                       const uint32_t* order, size_t n, const int* cols) {
+  m.clear();
+  if (n == 0 || arity <= 0) return;
+  // Equal ranks are equal values, so comparing ranks orders the tuples and
+  // finds the shared prefixes; the level arrays receive the values.
+  auto r = [&](size_t k, int l) { return rank[(size_t)order[k] * arity + cols[l]]; };
+  std::vector<std::vector<int>> byRank;
+  layOut(byRank, m.first, n, arity, r);
+  m.vals.swap(byRank);
+  for (int l = 0; l < arity; l++) {
+    const std::vector<int>& v = values[cols[l]];
+    for (int& x : m.vals[l]) x = v[(uint32_t)x];
+  }
+  m.depth = arity;
+  m.szRoot = (int)m.vals[0].size();
+  m.sumSon = (int)m.vals[arity - 1].size();
+  m.finish = true;
+  m.makeMasks();
+}
+
+template <class Key>
+void MDDBuilder::buildFromKeys(MDD& m, const Key* keys, size_t n, int arity, const int* shift,
+                               const Key* mask, const std::vector<int>* const* levelValues) {
+  m.clear();
+  if (n == 0 || arity <= 0) return;
+  std::vector<std::vector<int>> byRank;
+  layOut(byRank, m.first, n, arity,
+         [&](size_t k, int l) { return (int)((keys[k] >> shift[l]) & mask[l]); });
+  m.vals.swap(byRank);
+  for (int l = 0; l < arity; l++) {
+    const std::vector<int>& v = *levelValues[l];
+    for (int& x : m.vals[l]) x = v[(uint32_t)x];
+  }
+  m.depth = arity;
+  m.szRoot = (int)m.vals[0].size();
+  m.sumSon = (int)m.vals[arity - 1].size();
+  m.finish = true;
+  m.makeMasks();
+}
+
+template void MDDBuilder::buildFromKeys<uint32_t>(MDD&, const uint32_t*, size_t, int, const int*,
+                                                  const uint32_t*, const std::vector<int>* const*);
+template void MDDBuilder::buildFromKeys<uint64_t>(MDD&, const uint64_t*, size_t, int, const int*,
+                                                  const uint64_t*, const std::vector<int>* const*);
+
+void MDD::makeMasks() {
+  rootMasked = false;
+  rootBase = 0;
+  rootMask = 0;
+  if (depth > 0 && !vals[0].empty() && (long long)vals[0].back() - vals[0].front() < 64) {
+    rootMasked = true;
+    rootBase = vals[0].front();
+    for (int v : vals[0]) rootMask |= (uint64_t)1 << (unsigned)(v - rootBase);
+  }
+  masks.assign(depth > 0 ? depth - 1 : 0, {});
+  bases.assign(masks.size(), 0);
+  for (int l = 0; l + 1 < depth; l++) {
+    const std::vector<int>& below = vals[l + 1];
+    if (below.empty()) continue;
+    auto mm = std::minmax_element(below.begin(), below.end());
+    if ((long long)*mm.second - *mm.first >= 64) continue;
+    int base = *mm.first;
+    bases[l] = base;
+    std::vector<uint64_t>& m = masks[l];
+    m.assign(2 * vals[l].size(), 0);
+    for (size_t k = 0; k < vals[l].size(); k++) {
+      for (uint32_t c = first[l][k]; c < first[l][k + 1]; c++)
+        m[2 * k] |= (uint64_t)1 << (unsigned)(below[c] - base);
+      m[2 * k + 1] = first[l][k];
+    }
+  }
+}
+
 void MDD::clear() {
-  if (root) freeNodes(root, (unsigned)szRoot);
-  root = nullptr;
+  vals.clear();
+  first.clear();
+  masks.clear();
+  bases.clear();
+  rootMasked = false;
+  rootBase = 0;
+  rootMask = 0;
+  depth = 0;
   szRoot = 0;
   sumSon = 0;
   finish = false;
 }
 
-void MDD::collect(std::vector<int>& flat, int sz) const {
-  if (sz <= 0) return;
-  std::vector<int> t(sz);
-  collectNodes(root, (unsigned)szRoot, 0, sz, t.data(), flat);
+void MDD::collect(std::vector<int>& out, int sz) const {
+  if (sz <= 0 || depth != sz || szRoot == 0) return;
+  out.reserve(out.size() + (size_t)sumSon * sz);
+  // Each node of the last level is one tuple; its ancestors are found by
+  // walking the levels forward together with it.
+  std::vector<uint32_t> at(sz, 0);
+  for (uint32_t leaf = 0; leaf < (uint32_t)sumSon; leaf++) {
+    for (int l = sz - 2; l >= 0; l--) {
+      // The node of level l whose children range holds at[l + 1].
+      uint32_t child = l + 1 == sz - 1 ? leaf : at[l + 1];
+      while (first[l][at[l] + 1] <= child) at[l]++;
+    }
+    for (int l = 0; l < sz; l++) out.push_back(vals[l][l == sz - 1 ? leaf : at[l]]);
+  }
 }
 
-void MDD::addTuple(int* t, int sz) {
+void MDD::addTuple(const int* t, int sz) {
   if (sz <= 0) return;
-  if (finish) {
-    // Exact-size arrays cannot grow in place: re-add the content.
-    std::vector<int> flat;
-    collect(flat, sz);
-    clear();
-    for (size_t k = 0; k < flat.size(); k += sz) addTuple(flat.data() + k, sz);
-  }
-  unsigned nRoot = (unsigned)szRoot;
-  Node* cur = findLinear(root, nRoot, t[0]);
-  int i = 1;
-  if (cur && sz == 1) return;  // already stored
-  if (!cur) {
-    cur = appendNode(root, nRoot, t[0]);
-    szRoot = (int)nRoot;
-  } else {
-    while (i < sz) {
-      Node* child = findLinear(cur->tabSon, cur->numSon, t[i]);
-      if (!child) break;
-      if (i + 1 == sz) return;  // already stored
-      cur = child;
-      i++;
-    }
-  }
-  for (; i < sz; i++) {
-    Node* parent = cur;
-    cur = appendNode(parent->tabSon, parent->numSon, t[i]);
-    parent->sumSon = parent->numSon;
-  }
-  sumSon++;
+  pending.insert(pending.end(), t, t + sz);
+  if (depth == 0) depth = sz;
 }
 
 void MDD::sortMDD() {
-  if (root) sortNodes(root, (unsigned)szRoot);
+  if (pending.empty()) return;
+  int sz = depth;
+  std::vector<int> all;
+  all.swap(pending);
+  if (finish) collect(all, sz);
+  buildFrom(all.data(), all.size() / sz, sz);
 }
 
-void MDD::buildFrom(const int* flat, int n, int sz) {
-  if (n <= 0 || sz <= 0) {
+void MDD::buildFrom(const int* flat, size_t n, int sz) {
+  if (n == 0 || sz <= 0) {
     clear();
     return;
   }
-  std::vector<int> idx(n);
-  for (int k = 0; k < n; k++) idx[k] = k;
-  std::sort(idx.begin(), idx.end(), [flat, sz](int a, int b) {
+  std::vector<uint32_t> idx(n);
+  for (size_t k = 0; k < n; k++) idx[k] = (uint32_t)k;
+  std::sort(idx.begin(), idx.end(), [flat, sz](uint32_t a, uint32_t b) {
     return std::lexicographical_compare(flat + (size_t)a * sz, flat + (size_t)a * sz + sz,
                                         flat + (size_t)b * sz, flat + (size_t)b * sz + sz);
   });
-  std::vector<int> sorted((size_t)n * sz);
-  for (size_t k = 0; k < (size_t)n; k++)
-    std::copy(flat + (size_t)idx[k] * sz, flat + (size_t)idx[k] * sz + sz, sorted.begin() + k * sz);
-  buildFromSorted(sorted.data(), n, sz);
-}
-
-void MDD::buildFromSorted(const int* flat, int n, int sz) {
   clear();
-  if (n <= 0 || sz <= 0) return;
-  unsigned cnt = 0;
-  size_t leaves = 0;
-  root = buildLevel(flat, 0, (size_t)n, 0, sz, cnt, leaves);
-  szRoot = (int)cnt;
-  sumSon = (int)leaves;
+  layOut(vals, first, n, sz, [&](size_t k, int l) { return flat[(size_t)idx[k] * sz + l]; });
+  depth = sz;
+  szRoot = (int)vals[0].size();
+  sumSon = (int)vals[sz - 1].size();
   finish = true;
+  makeMasks();
 }
 
-void MDD::affichage(int* t, int) const { printNodes(root, (unsigned)szRoot, 0, t); }
+void MDD::buildFromSorted(const int* flat, size_t n, int sz) {
+  clear();
+  if (n == 0 || sz <= 0) return;
+  layOut(vals, first, n, sz, [&](size_t k, int l) { return flat[k * sz + l]; });
+  depth = sz;
+  szRoot = (int)vals[0].size();
+  sumSon = (int)vals[sz - 1].size();
+  finish = true;
+  makeMasks();
+}
+
+namespace {
+// Depth-first enumeration of the tuples below node k of level l; visit(l,
+// k) says whether to enter node k, leaf(t) receives each tuple reached.
+template <class Enter, class Leaf>
+void enumerate(const std::vector<std::vector<int>>& vals,
+               const std::vector<std::vector<uint32_t>>& first, int depth, uint32_t lo, uint32_t hi,
+               int l, int* t, Enter enter, Leaf leaf) {
+  for (uint32_t k = lo; k < hi; k++) {
+    if (!enter(l, vals[l][k])) continue;
+    t[l] = vals[l][k];
+    if (l + 1 == depth)
+      leaf(t);
+    else
+      enumerate(vals, first, depth, first[l][k], first[l][k + 1], l + 1, t, enter, leaf);
+  }
+}
+}  // namespace
+
+void MDD::affichage(int* t, int) const {
+  if (depth == 0) return;
+  int d = depth;
+  enumerate(
+      vals, first, d, 0, (uint32_t)szRoot, 0, t, [](int, int) { return true; },
+      [d](const int* tt) {
+        for (int k = 0; k < d; k++) std::cout << tt[k] << "  ";
+        std::cout << "\n";
+      });
+}
 
 void MDD::projAndPutInVec(int* t, int, bool* printValue, unsigned* proj, std::vector<unsigned>& res,
                           int dec, unsigned szProj) const {
-  projNodes(root, (unsigned)szRoot, 0, t, printValue, proj, res, dec, szProj);
+  if (depth == 0) return;
+  int d = depth;
+  enumerate(
+      vals, first, d, 0, (uint32_t)szRoot, 0, t,
+      [&](int l, int v) {
+        unsigned k = (unsigned)((long long)v - dec);
+        return k < szProj && (proj[k] & (1u << l)) != 0;
+      },
+      [&](const int* tt) {
+        for (int p = 0; p < d; p++)
+          if (printValue[p]) res.push_back((unsigned)tt[p]);
+      });
 }

@@ -1,42 +1,46 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
-// One node of a tuple trie: a value at one level and its children.
-// A node without children is a leaf; the path from a root node to a leaf is
-// one tuple.  Child arrays are malloc'ed and kept contiguous.
-struct Node {
-  int val;
-  unsigned sumSon;  // children appended (equals numSon)
-  unsigned numSon;
-  Node* tabSon;  // null for a leaf
-};
-
-// A trie of tuples of one length.  After sortMDD every child array (and the
-// root array) is in ascending order of val.
+// A trie of tuples of one length, laid out level by level in flat arrays.
+// Level l holds the values at position l of the tuples; node k of level l
+// has value val(l, k) and, below the last level, its children are the nodes
+// childBegin(l, k) .. childEnd(l, k) - 1 of level l + 1, in ascending order
+// of value (the root nodes, level 0, are ascending too).  A path from a root
+// node to a node of the last level is one tuple; equal tuples are stored once.
+//
+// Tuples given by addTuple are buffered and the trie rebuilt by sortMDD;
+// the builders replace the content at once.
 class MDD {
  public:
-  Node* root;
-  int szRoot;
-  bool finish;  // child arrays have their exact size (built by buildFrom)
-  int sumSon;   // tuples stored
+  int depth;   // tuple length (number of levels), 0 when empty
+  int szRoot;  // nodes on level 0
+  bool finish;
+  int sumSon;  // tuples stored
 
-  MDD() : root(nullptr), szRoot(0), finish(false), sumSon(0) {}
+  MDD()
+      : depth(0),
+        szRoot(0),
+        finish(false),
+        sumSon(0),
+        rootMasked(false),
+        rootBase(0),
+        rootMask(0) {}
 
-  // Add the tuple t of length sz.  Internal levels are shared with tuples
-  // already stored; a tuple stored already is not stored a second time.
-  void addTuple(int* t, int sz);
+  // Buffer the tuple t of length sz (a later sortMDD builds the trie).
+  void addTuple(const int* t, int sz);
+  // Build the trie from the buffered tuples and those stored already.
   void sortMDD();
 
   // Build from n tuples of length sz stored one after another in flat,
-  // replacing the current content; the result is sorted, without
-  // duplicates, with each child array allocated at its exact size.
-  void buildFrom(const int* flat, int n, int sz);
+  // replacing the current content.
+  void buildFrom(const int* flat, size_t n, int sz);
   // The same from tuples already in lexicographic order.
-  void buildFromSorted(const int* flat, int n, int sz);
+  void buildFromSorted(const int* flat, size_t n, int sz);
 
   // Print every tuple, one per line, each value followed by two blanks.
-  // t is a scratch array of at least szT entries.
   void affichage(int* t, int szT) const;
 
   // Append to res, for every stored tuple whose value at each level l is
@@ -51,27 +55,92 @@ class MDD {
   // Release every node.
   void clear();
 
-  // Binary search of val among the sorted nodes tab[0..sz-1]; null if absent.
-  static Node* findSon(Node* tab, int sz, int val) {
-    if (sz <= 0) return nullptr;
-    int low = 0, high = sz - 1;
+  // Nodes on level l.
+  uint32_t nodes(int l) const { return (uint32_t)vals[l].size(); }
+  int val(int l, uint32_t k) const { return vals[l][k]; }
+  const int* levelVals(int l) const { return l < (int)vals.size() ? vals[l].data() : nullptr; }
+  // Children bounds of the nodes of level l (l < depth - 1): the children
+  // of node k are childBegin .. childEnd - 1 on level l + 1.
+  const uint32_t* levelFirst(int l) const {
+    return l < (int)first.size() ? first[l].data() : nullptr;
+  }
+  uint32_t childBegin(int l, uint32_t k) const { return first[l][k]; }
+  uint32_t childEnd(int l, uint32_t k) const { return first[l][k + 1]; }
+
+  // Index in [lo, hi) of the node of value val among the ascending values
+  // tab[lo..hi-1] (binary search), or -1 if absent.
+  static long long findVal(const int* tab, uint32_t lo, uint32_t hi, int val) {
+    if (lo >= hi) return -1;
+    uint32_t low = lo, high = hi - 1;
     while (low != high) {
-      int mid = (low + high) >> 1;
-      int v = tab[mid].val;
-      if (v == val) return tab + mid;
+      uint32_t mid = low + ((high - low) >> 1);
+      int v = tab[mid];
+      if (v == val) return mid;
       if (v < val)
         low = mid + 1;
       else
         high = mid;
     }
-    return tab[low].val == val ? tab + low : nullptr;
+    return tab[low] == val ? (long long)low : -1;
   }
 
-  static const Node* findSon(const Node* tab, int sz, int val) {
-    return findSon(const_cast<Node*>(tab), sz, val);
+  // Below the last level, when the values of level l + 1 span at most 64
+  // integers: per node k of level l, at [2k] the set of its children's
+  // values as bits (value - maskBase(l)) and at [2k + 1] childBegin(l, k);
+  // null otherwise.  Lets a walk test all the children of a node against a
+  // word of live values at once, reading one place.
+  const uint64_t* childMasks(int l) const {
+    return l < (int)masks.size() && !masks[l].empty() ? masks[l].data() : nullptr;
+  }
+  int maskBase(int l) const { return bases[l]; }
+  // The same for the root nodes: rootMasked when their values span at most
+  // 64 integers, rootMask their values as bits (value - rootBase).
+  bool rootMasked;
+  int rootBase;
+  uint64_t rootMask;
+
+  // Set bits of x (portable: no instruction set assumed).
+  static int popcount(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return (int)((x * 0x0101010101010101ULL) >> 56);
+  }
+  // Index of the node of value v among the nodes whose values, as bits
+  // (value - base), make mask, when their first index is lo; -1 if absent.
+  static long long findInMask(uint64_t mask, int base, uint32_t lo, int v) {
+    long long b = (long long)v - base;
+    if (b < 0 || b >= 64 || !((mask >> b) & 1)) return -1;
+    return lo + (uint32_t)popcount(mask & (((uint64_t)1 << b) - 1));
   }
 
-  Node* getRoot() const { return root; }
   int getSzRoot() const { return szRoot; }
   int getSumSon() const { return sumSon; }
+
+ private:
+  std::vector<std::vector<int>> vals;        // per level, the node values
+  std::vector<std::vector<uint32_t>> first;  // per level but the last, nodes(l) + 1 bounds
+  std::vector<int> pending;                  // tuples buffered by addTuple
+  std::vector<std::vector<uint64_t>> masks;  // see childMasks
+  std::vector<int> bases;
+
+  void makeMasks();
+
+  friend class MDDBuilder;
+};
+
+// Builds the levels of an MDD from tuples given as ranks: column c of tuple
+// k is rank[k * arity + c], an index into the ascending distinct values
+// values[c] of that column.  order lists the tuples in lexicographic order
+// of the columns cols[0], cols[1], ... (the trie's levels).
+class MDDBuilder {
+ public:
+  static void build(MDD& m, const uint32_t* rank, int arity, const std::vector<int>* values,
+                    const uint32_t* order, size_t n, const int* cols);
+  // The same from n ascending keys, one per tuple: level l's rank is the
+  // bit field (key >> shift[l]) & mask[l], an index into *levelValues[l];
+  // level 0 holds the most significant field.
+  template <class Key>
+  static void buildFromKeys(MDD& m, const Key* keys, size_t n, int arity, const int* shift,
+                            const Key* mask, const std::vector<int>* const* levelValues);
 };

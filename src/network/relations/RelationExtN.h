@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,6 @@ class RelationExtN : public RelationExt {
   int nbTuple;
   std::string name;
   int arity;
-  Node* nodeTabTmp;
-  int szNodeTabTmp;
   int* minVal;
   int* maxVal;
 
@@ -33,12 +32,19 @@ class RelationExtN : public RelationExt {
   RelationExtN(const std::string& name, int arity, bool semantic);
 
   void addTuple(int* t) override;
+  // Adds the tuples stored one after another in flat, taking its storage.
+  void addTuples(std::vector<int>&& flat);
   void sortTabTuple();
   bool isTuple(int* t) override;
   int state(int, int) override { return 3; }
   std::string getName() override { return name; }
   void aff() override;
   void affMDD(int i);
+
+  // Builds the tries from the column ranks of n tuples (rank, in place of
+  // the values) when every tuple's ranks fit one Key.
+  template <class Key>
+  void buildFromKeys(const uint32_t* rank, size_t n, const std::vector<std::vector<int>>& values);
 
   // bigTable: maxArity tables of Variable::largestInter bits, all clear.
   // Tables over a huge range take memory only where bits are written.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <set>
 
 #include "NetFixture.h"
@@ -237,6 +239,160 @@ TEST(ExtensionRevise, NaryIsSoundAndExactOnceTheOthersAreFixed) {
       }
     }
   EXPECT_GT(exactRuns, 200);
+}
+
+// The n-ary revision as its contract words it, walked over a plain set of
+// tuples: per value, one check when it starts a listed tuple (or, with
+// conflicts, lies in the listed range without starting one), then the
+// recursive search with its counting cuts.  The trie walk, whatever its
+// layout and shortcuts, must keep exactly the same values at the same cost.
+struct ContractRevision {
+  int arity, pos;
+  bool conflicts;
+  std::vector<std::vector<int>> rotated;  // tuples rotated left by pos, sorted
+  std::vector<long long> range;
+  std::vector<int> mn, mx;
+  std::vector<Variable*> sc;
+  std::vector<std::set<int>> marked;
+  std::vector<long long> size;
+
+  static long long mulSat(long long p, long long f) {
+    if (p < 0 || (f != 0 && p > (1LL << 62) / f)) return -1;
+    return p * f;
+  }
+  static long long divSat(long long p, long long f) { return p < 0 ? -1 : f > 0 ? p / f : 0; }
+
+  // Distinct values at level len among the tuples extending prefix.
+  std::vector<int> children(const std::vector<int>& prefix) const {
+    std::set<int> out;
+    for (const auto& t : rotated)
+      if (std::equal(prefix.begin(), prefix.end(), t.begin())) out.insert(t[prefix.size()]);
+    return {out.begin(), out.end()};
+  }
+  bool support(std::vector<int>& prefix, long long P, long long Q) {
+    if ((int)prefix.size() == arity) return true;
+    std::vector<int> ch = children(prefix);
+    if (P > 0 && Q > 0 && Q - (long long)ch.size() < P) return true;
+    int cur = (pos + (int)prefix.size()) % arity;
+    long long P2 = divSat(P, size[cur]), Q2 = Q > 0 ? Q / std::max(range[cur], 1LL) : -1;
+    for (int v : ch) {
+      if (!marked[cur].count(v)) continue;
+      prefix.push_back(v);
+      bool r = support(prefix, P2, Q2);
+      prefix.pop_back();
+      if (r) return true;
+    }
+    return false;
+  }
+  bool conflict(std::vector<int>& prefix, long long P) {
+    if ((int)prefix.size() == arity) return false;
+    std::vector<int> ch = children(prefix);
+    if (P > 0 && (long long)ch.size() < P) return true;
+    int cur = (pos + (int)prefix.size()) % arity;
+    long long s = size[cur];
+    if ((long long)ch.size() < s) return true;
+    int visited = 0;
+    for (int v : ch) {
+      if (!marked[cur].count(v)) continue;
+      visited++;
+      prefix.push_back(v);
+      bool r = conflict(prefix, divSat(P, s));
+      prefix.pop_back();
+      if (r) return true;
+    }
+    return visited < s;
+  }
+  // Values of sc[pos] kept, and the checks counted (a conflict relation
+  // keeps everything at no cost when a live value of another position lies
+  // outside its range).
+  std::vector<int> run(uint64_t& checks) {
+    std::vector<int> kept;
+    checks = 0;
+    for (int k = 0; k < arity; k++) {
+      marked[k].clear();
+      size[k] = sc[k]->sizeDom;
+      if (k == pos) continue;
+      for (int v : live(sc[k])) {
+        if (v < mn[k] || v > mx[k]) {
+          if (conflicts) return live(sc[pos]);
+          continue;
+        }
+        marked[k].insert(v);
+      }
+    }
+    long long P = 1, Q = 1;
+    for (int k = 0; k < arity; k++)
+      if (k != pos) {
+        P = mulSat(P, size[k]);
+        Q = mulSat(Q, range[k]);
+      }
+    std::vector<int> roots = children({});
+    for (int a : live(sc[pos])) {
+      bool keep;
+      std::vector<int> prefix = {a};
+      if (a < mn[pos] || a > mx[pos]) {
+        keep = conflicts;
+      } else if (!std::binary_search(roots.begin(), roots.end(), a)) {
+        if (conflicts) checks++;
+        keep = conflicts;
+      } else {
+        checks++;
+        keep = conflicts ? conflict(prefix, P) : support(prefix, P, Q);
+      }
+      if (keep) kept.push_back(a);
+    }
+    std::sort(kept.begin(), kept.end());
+    return kept;
+  }
+};
+
+TEST(ExtensionRevise, NaryFollowsTheContractIncludingItsCuts) {
+  std::mt19937 rng(77);
+  // Scales: values a few apart (children sets fit one word), spread past 64
+  // (value by value walks over dense marks), and far apart (sparse marks).
+  int compared = 0;
+  for (int scale : {1, 9, 13, 49999999})
+    for (int arity : {2, 3, 4})
+      for (double density : {0.1, 0.5, 0.9})
+        for (int trial = 0; trial < 12; trial++) {
+          RandomNet n = randomNet(rng, arity, density, scale);
+          ConstraintExtN c("c", n.sc.data(), makeRelN(arity, n.conflicts, n.tuples), arity, 0);
+          for (int round = 0; round < 2; round++) {
+            for (int pos = 0; pos < arity; pos++) {
+              ContractRevision ref{arity, pos, n.conflicts, {}, {}, {}, {}, n.sc, {}, {}};
+              ref.marked.resize(arity);
+              ref.size.resize(arity);
+              ref.mn.assign(arity, INT_MAX);
+              ref.mx.assign(arity, INT_MIN);
+              for (const auto& t : n.tuples) {
+                std::vector<int> r(arity);
+                for (int i = 0; i < arity; i++) {
+                  r[i] = t[(i + pos) % arity];
+                  ref.mn[i] = std::min(ref.mn[i], t[i]);
+                  ref.mx[i] = std::max(ref.mx[i], t[i]);
+                }
+                ref.rotated.push_back(r);
+              }
+              for (int i = 0; i < arity; i++)
+                ref.range.push_back(n.tuples.empty() ? 0 : (long long)ref.mx[i] - ref.mn[i] + 1);
+              uint64_t want;
+              std::vector<int> expected = ref.run(want);
+              std::string what = "scale " + std::to_string(scale) + " arity " +
+                                 std::to_string(arity) + " #" + std::to_string(trial) + " pos " +
+                                 std::to_string(pos) + (n.conflicts ? " conflicts" : " supports");
+              Variable* v = n.sc[pos];
+              EXPECT_EQ(c.softRevise(v, pos), expected.empty()) << what;
+              uint64_t start = Constraint::nbChecks;
+              c.revise(v, pos);
+              ASSERT_EQ(live(v), expected) << what;
+              EXPECT_EQ(Constraint::nbChecks - start, want) << what;
+              compared++;
+              if (v->sizeDom == 0) break;
+            }
+            for (Variable* x : n.sc) thin(x, rng, 0.6);
+          }
+        }
+  EXPECT_GT(compared, 1000);
 }
 
 // What the counting cuts keep: a value some of whose live combinations is

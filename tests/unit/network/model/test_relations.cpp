@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "network/Variable.h"
@@ -44,19 +45,23 @@ RelationExtBin* windowed(const std::vector<Tuple>& tuples, bool conflicts) {
   return r;
 }
 
-// All trie paths of one MDD, checking on the way that every child array is
-// sorted and that the counters agree.
-void walk(const Node* tab, int n, Tuple& cur, std::vector<Tuple>& out) {
-  for (int i = 0; i < n; i++) {
-    if (i > 0) {
-      EXPECT_LT(tab[i - 1].val, tab[i].val);
+// All trie paths of one MDD, checking on the way that every child range
+// is sorted, non-empty, and that the ranges of a level tile the next level.
+void walk(const MDD& m, int l, uint32_t lo, uint32_t hi, Tuple& cur, std::vector<Tuple>& out) {
+  for (uint32_t k = lo; k < hi; k++) {
+    if (k > lo) {
+      EXPECT_LT(m.val(l, k - 1), m.val(l, k));
     }
-    EXPECT_EQ(tab[i].sumSon, tab[i].numSon);
-    cur.push_back(tab[i].val);
-    if (!tab[i].tabSon)
+    cur.push_back(m.val(l, k));
+    if (l + 1 == m.depth) {
       out.push_back(cur);
-    else
-      walk(tab[i].tabSon, (int)tab[i].numSon, cur, out);
+    } else {
+      EXPECT_LT(m.childBegin(l, k), m.childEnd(l, k));
+      if (k > 0) {
+        EXPECT_EQ(m.childBegin(l, k), m.childEnd(l, k - 1));
+      }
+      walk(m, l + 1, m.childBegin(l, k), m.childEnd(l, k), cur, out);
+    }
     cur.pop_back();
   }
 }
@@ -64,7 +69,11 @@ void walk(const Node* tab, int n, Tuple& cur, std::vector<Tuple>& out) {
 std::vector<Tuple> content(const MDD& m) {
   std::vector<Tuple> out;
   Tuple cur;
-  walk(m.root, m.szRoot, cur, out);
+  if (m.szRoot > 0) {
+    EXPECT_EQ(m.nodes(0), (uint32_t)m.szRoot);
+    EXPECT_EQ(m.nodes(m.depth - 1), (uint32_t)m.sumSon);
+    walk(m, 0, 0, (uint32_t)m.szRoot, cur, out);
+  }
   return out;
 }
 
@@ -246,6 +255,37 @@ TEST(RelationExtN, TriesAndQueriesAgainstABruteForceSet) {
     }
 }
 
+// The tries are built from one number per tuple while the tuple's column
+// ranks fit 32 or 64 bits, and column by column beyond: long tuples of
+// many distinct values take the last two ways.
+TEST(RelationExtN, LongTuplesGiveTheSameTries) {
+  const int pool[] = {-1000000, -7, -1, 0, 2, 3, 9, 64, 65, 1000000000};
+  srand(7);
+  for (int arity : {3, 10, 21}) {  // 10^3, about 10^10 and 10^21 rank combinations
+    RelationExtN r("R", arity, false);
+    std::set<Tuple> set;
+    for (int k = 0; k < 300; k++) {
+      Tuple t(arity);
+      for (int& x : t) x = pool[rand() % 10];
+      if (k % 7 == 3) t = *set.begin();  // duplicates are stored once
+      set.insert(t);
+      r.addTuple(t.data());
+    }
+    r.sortTabTuple();
+    for (int j = 0; j < arity; j++) {
+      std::set<Tuple> rot;
+      for (const Tuple& t : set) rot.insert(rotate(t, j));
+      EXPECT_EQ(content(r.getMDDToInd(j)), std::vector<Tuple>(rot.begin(), rot.end()))
+          << "arity " << arity << " trie " << j;
+    }
+    for (Tuple t : set) {
+      EXPECT_TRUE(r.isTuple(t.data()));
+      t[arity / 2] = 5;  // a value in no tuple
+      EXPECT_FALSE(r.isTuple(t.data()));
+    }
+  }
+}
+
 TEST(RelationExtN, TuplesAddedAfterSortingAreFound) {
   RelationExtN r("R", 2, false);
   int a[] = {3, 4}, b[] = {1, 9}, c[] = {3, 1};
@@ -291,7 +331,7 @@ TEST(MDD, IncrementalInsertionMatchesBulkBuild) {
       set.insert(t);
     }
     inc.sortMDD();
-    bulk.buildFrom(flat.data(), (int)flat.size() / sz, sz);
+    bulk.buildFrom(flat.data(), flat.size() / sz, sz);
     std::vector<Tuple> expected(set.begin(), set.end());
     EXPECT_EQ(content(inc), expected);
     EXPECT_EQ(content(bulk), expected);
@@ -306,17 +346,57 @@ TEST(MDD, IncrementalInsertionMatchesBulkBuild) {
   }
 }
 
-TEST(MDD, FindSonBinarySearch) {
-  for (int n = 0; n <= 6; n++) {
-    std::vector<Node> tab(n);
-    for (int i = 0; i < n; i++) tab[i] = Node{2 * i - 3, 0, 0, nullptr};
-    for (int v = -6; v <= 2 * n; v++) {
-      Node* f = MDD::findSon(tab.data(), n, v);
-      bool present = n > 0 && (v + 3) % 2 == 0 && (v + 3) / 2 >= 0 && (v + 3) / 2 < n;
-      ASSERT_EQ(f != nullptr, present) << "n=" << n << " v=" << v;
-      if (f) {
-        EXPECT_EQ(f->val, v);
+TEST(MDD, FindValBinarySearchInsideARange) {
+  std::vector<int> tab;
+  for (int i = 0; i < 8; i++) tab.push_back(2 * i - 3);  // -3 -1 1 3 5 7 9 11
+  for (uint32_t lo = 0; lo <= 8; lo++)
+    for (uint32_t hi = lo; hi <= 8; hi++)
+      for (int v = -6; v <= 14; v++) {
+        long long f = MDD::findVal(tab.data(), lo, hi, v);
+        long long want = -1;
+        for (uint32_t k = lo; k < hi; k++)
+          if (tab[k] == v) want = k;
+        ASSERT_EQ(f, want) << "lo=" << lo << " hi=" << hi << " v=" << v;
       }
+}
+
+// Child masks exist exactly when a level's values span at most 64 integers
+// (a shift by 64 or more would be undefined), and then name each node's
+// children, which findInMask finds at the same index as the binary search.
+TEST(MDD, ChildMasksOnlyWhereTheValuesFitOneWord) {
+  struct Case {
+    int lo, span;  // values lo .. lo + span at both levels
+    bool masked;
+  } cases[] = {{0, 63, true},
+               {-40, 63, true},
+               {0, 64, false},
+               {2147483584, 63, true},
+               {-2147483647 - 1, 64, false}};
+  for (const Case& k : cases) {
+    std::vector<int> flat;
+    for (int a : {0, 1, k.span})
+      for (int b : {0, k.span / 2, k.span}) {
+        if (a == 1 && b == 0) continue;
+        flat.push_back((int)((long long)k.lo + a));
+        flat.push_back((int)((long long)k.lo + b));
+      }
+    MDD m;
+    m.buildFrom(flat.data(), flat.size() / 2, 2);
+    std::string what = "lo " + std::to_string(k.lo) + " span " + std::to_string(k.span);
+    EXPECT_EQ(m.rootMasked, k.masked) << what;
+    ASSERT_EQ(m.childMasks(0) != nullptr, k.masked) << what;
+    EXPECT_EQ(m.childMasks(1), nullptr);
+    if (!k.masked) continue;
+    for (uint32_t r = 0; r < m.nodes(0); r++) {
+      uint32_t b = m.childBegin(0, r), e = m.childEnd(0, r);
+      EXPECT_EQ(m.childMasks(0)[2 * r + 1], b);
+      for (long long v = (long long)k.lo - 1; v <= (long long)k.lo + 64; v++) {
+        if (v < INT_MIN || v > INT_MAX) continue;
+        EXPECT_EQ(MDD::findInMask(m.childMasks(0)[2 * r], m.maskBase(0), b, (int)v),
+                  MDD::findVal(m.levelVals(1), b, e, (int)v))
+            << what << " root " << r << " v " << v;
+      }
+      EXPECT_EQ(MDD::findInMask(m.rootMask, m.rootBase, 0, m.val(0, r)), (long long)r);
     }
   }
 }
