@@ -12,11 +12,11 @@
 
 #include "compilation/CentralityWrtSetOfVars.h"
 #include "compilation/ComponentGraph.h"
-#include "unit/search/TestNetwork.h"
+#include "support/Nets.h"
 
 namespace {
 
-using testnet::Net;
+using support::Net;
 
 std::vector<std::pair<uint32_t, uint32_t>> edgeList(const ComponentGraph& g) {
   std::vector<std::pair<uint32_t, uint32_t>> r;
