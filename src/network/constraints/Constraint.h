@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "network/InfoValueVar.h"
+#include "network/TableauBit.h"
+
 class Variable;
-class InfoValueVar;
 class Relation;
-class TableauBit;
 
 // Abstract constraint of the network.  Holds the scope, the dom/wdeg weight
 // (`score`), the local-search weight and bit tables, the conflict-count tables
@@ -156,6 +157,21 @@ class Constraint {
   void reinit();
   void setBit(int pos, int k, int b);
   int getBit(int pos, int k) const;
+  // Local search: whether candidate a, with the other variables at their
+  // current values, falsifies the constraint.  The bit of a in `bits` (the
+  // table of a's position) follows, and a's diff moves by the weight when
+  // the bit changes.
+  inline void updateCandidate(TableauBit& bits, InfoValueVar* a, bool violated) {
+    unsigned k = a->header.prop;
+    if (bits.get(k) == (int)violated) return;
+    if (violated) {
+      bits.setTrue(k);
+      a->diff += weight;
+    } else {
+      bits.setFalse(k);
+      a->diff -= weight;
+    }
+  }
   int getTabConflit(int pos, int k) const { return tabConflict[pos][k]; }
   int getNbCombMax() const { return max_comb_for_revise; }
   void aff();

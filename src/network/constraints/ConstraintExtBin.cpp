@@ -159,25 +159,28 @@ bool ConstraintExtBin::initTabConflit() {
   return true;
 }
 
+// The support table row of the new current value tells every candidate of
+// the other variable at once; without tables, the relation answers each.
 void ConstraintExtBin::switched(int pos) {
+  if (!tablesTried) buildTables();
   int j = 1 - pos;
-  Variable* x = scope[pos];
   Variable* w = scope[j];
-  tuple[pos] = x->infoCurrent->dom;
   TableauBit& bits = tabBit[j];
-  for (int i = 0; i < w->sizeDom; i++) {
-    InfoValueVar* a = w->infoVal[i];
-    tuple[j] = a->dom;
-    bool sat = tupleExist(tuple);
-    unsigned k = a->header.prop;
-    int bit = bits.get(k);
-    if (bit && sat) {
-      bits.setFalse(k);
-      a->diff -= weight;
-    } else if (!bit && !sat) {
-      bits.setTrue(k);
-      a->diff += weight;
+  InfoValueVar** wv = w->infoVal;
+  int n = w->sizeDom;
+  if (sup.built()) {
+    const uint64_t* row = sup.row(pos, scope[pos]->infoCurrent->header.prop);
+    for (int i = 0; i < n; i++) {
+      InfoValueVar* a = wv[i];
+      updateCandidate(bits, a, !BinarySupportTable::test(row, a->header.prop));
     }
+    return;
+  }
+  tuple[pos] = scope[pos]->infoCurrent->dom;
+  for (int i = 0; i < n; i++) {
+    InfoValueVar* a = wv[i];
+    tuple[j] = a->dom;
+    updateCandidate(bits, a, !tupleExist(tuple));
   }
 }
 

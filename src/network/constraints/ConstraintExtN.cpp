@@ -308,16 +308,7 @@ void ConstraintExtN::switched(int pos) {
     for (int j = 0; j < x->sizeDom; j++) {
       InfoValueVar* a = x->infoVal[j];
       bool listed = !broken && MDD::findSon(const_cast<Node*>(tab), sz, a->dom) != nullptr;
-      bool sat = listed != conflicts;
-      unsigned k = a->header.prop;
-      int bit = bits.get(k);
-      if (bit && sat) {
-        bits.setFalse(k);
-        a->diff -= weight;
-      } else if (!bit && !sat) {
-        bits.setTrue(k);
-        a->diff += weight;
-      }
+      updateCandidate(bits, a, listed == conflicts);
     }
   }
 }

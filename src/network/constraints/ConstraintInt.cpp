@@ -132,20 +132,23 @@ bool ConstraintInt::existTupleToValueFixe(int nbLibre) {
   return found;
 }
 
+void ConstraintInt::ensureTables() {
+  if (tablesTried || !expr) return;
+  tablesTried = true;
+  sup.build(scope[0], scope[1], [&](int a, int b) {
+    tupleVal[0] = a;
+    tupleVal[1] = b;
+    return expr->eval() != 0;
+  });
+}
+
 bool ConstraintInt::reviseBin(Variable* v, int pos) {
   int other = 1 - pos;
   Variable* w = scope[other];
   int S = w->sizeDom;
   int before = v->sizeDom;
   if (before == 0) return false;
-  if (!tablesTried && expr) {
-    tablesTried = true;
-    sup.build(scope[0], scope[1], [&](int a, int b) {
-      tupleVal[0] = a;
-      tupleVal[1] = b;
-      return expr->eval() != 0;
-    });
-  }
+  ensureTables();
   InfoValueVar** ls = lastSupport[pos];
   InfoValueVar** wv = w->infoVal;
   bool fast = sup.built();
@@ -217,8 +220,24 @@ bool ConstraintInt::softRevise(Variable* v, int pos) {
   return none;
 }
 
+// A binary constraint reads the support table row of the new current value
+// (the predicate read once, as for revision); others evaluate the predicate
+// on every candidate.  tupleVal ends holding the current values.
 void ConstraintInt::switched(int pos) {
+  if (arity == 2) ensureTables();
   for (int i = 0; i < arity; i++) tupleVal[i] = scope[i]->infoCurrent->dom;
+  if (arity == 2 && sup.built()) {
+    int j = 1 - pos;
+    Variable* w = scope[j];
+    TableauBit& bits = tabBit[j];
+    InfoValueVar** wv = w->infoVal;
+    const uint64_t* row = sup.row(pos, scope[pos]->infoCurrent->header.prop);
+    for (int i = 0, n = w->sizeDom; i < n; i++) {
+      InfoValueVar* a = wv[i];
+      updateCandidate(bits, a, !BinarySupportTable::test(row, a->header.prop));
+    }
+    return;
+  }
   for (int j = 0; j < arity; j++) {
     if (j == pos) continue;
     Variable* x = scope[j];
@@ -226,16 +245,7 @@ void ConstraintInt::switched(int pos) {
     for (int i = 0; i < x->sizeDom; i++) {
       InfoValueVar* a = x->infoVal[i];
       tupleVal[j] = a->dom;
-      bool sat = evalTuple();
-      unsigned k = a->header.prop;
-      int bit = bits.get(k);
-      if (bit && sat) {
-        bits.setFalse(k);
-        a->diff -= weight;
-      } else if (!bit && !sat) {
-        bits.setTrue(k);
-        a->diff += weight;
-      }
+      updateCandidate(bits, a, !evalTuple());
     }
     tupleVal[j] = x->infoCurrent->dom;
   }

@@ -57,6 +57,8 @@ class ConstraintInt : public Constraint {
   bool tablesTried = false;
   BinarySupportTable sup;
 
+  // Reads the predicate into the support tables, once (binary, compiled).
+  void ensureTables();
   // The predicate changed: support tables and residual supports are void.
   void forgetSupports();
   Expression* compileFor(Predicat* p, int sz, int* values, Variable** vars);
