@@ -172,6 +172,12 @@ class Constraint {
       a->diff -= weight;
     }
   }
+  // Local search on a binary constraint: the variable at position j has
+  // changed neighbour; `row` holds one bit per declared value of that
+  // variable, set when the value is compatible with the neighbour's current
+  // value.  Every live candidate of j gets updateCandidate's treatment, a
+  // word of candidates at a time when the whole domain is live.
+  void updateFromRow(int j, const uint64_t* row);
   int getTabConflit(int pos, int k) const { return tabConflict[pos][k]; }
   int getNbCombMax() const { return max_comb_for_revise; }
   void aff();

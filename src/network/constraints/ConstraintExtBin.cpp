@@ -164,18 +164,14 @@ bool ConstraintExtBin::initTabConflit() {
 void ConstraintExtBin::switched(int pos) {
   if (!tablesTried) buildTables();
   int j = 1 - pos;
+  if (sup.built()) {
+    updateFromRow(j, sup.row(pos, scope[pos]->infoCurrent->header.prop));
+    return;
+  }
   Variable* w = scope[j];
   TableauBit& bits = tabBit[j];
   InfoValueVar** wv = w->infoVal;
   int n = w->sizeDom;
-  if (sup.built()) {
-    const uint64_t* row = sup.row(pos, scope[pos]->infoCurrent->header.prop);
-    for (int i = 0; i < n; i++) {
-      InfoValueVar* a = wv[i];
-      updateCandidate(bits, a, !BinarySupportTable::test(row, a->header.prop));
-    }
-    return;
-  }
   tuple[pos] = scope[pos]->infoCurrent->dom;
   for (int i = 0; i < n; i++) {
     InfoValueVar* a = wv[i];

@@ -227,15 +227,7 @@ void ConstraintInt::switched(int pos) {
   if (arity == 2) ensureTables();
   for (int i = 0; i < arity; i++) tupleVal[i] = scope[i]->infoCurrent->dom;
   if (arity == 2 && sup.built()) {
-    int j = 1 - pos;
-    Variable* w = scope[j];
-    TableauBit& bits = tabBit[j];
-    InfoValueVar** wv = w->infoVal;
-    const uint64_t* row = sup.row(pos, scope[pos]->infoCurrent->header.prop);
-    for (int i = 0, n = w->sizeDom; i < n; i++) {
-      InfoValueVar* a = wv[i];
-      updateCandidate(bits, a, !BinarySupportTable::test(row, a->header.prop));
-    }
+    updateFromRow(1 - pos, sup.row(pos, scope[pos]->infoCurrent->header.prop));
     return;
   }
   for (int j = 0; j < arity; j++) {
