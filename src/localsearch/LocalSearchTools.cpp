@@ -46,6 +46,7 @@ void LocalSearchTools::prepareConstraint(Constraint* c) {
     }
   }
   c->soonCreateTab = true;
+  c->prepareLocalSearch();
   if (c->arity > capTuple) {
     delete[] tuple;
     capTuple = c->arity;
@@ -143,7 +144,10 @@ void LocalSearchTools::flips(Variable* v, InfoValueVar* p, int64_t numflip) {
       bits = c->tabBit;
     } else {
       int pos = lp[i];
-      c->switched(pos);
+      if (c->arity == 2 && c->lsRows[pos])
+        c->switchedByRow(pos);
+      else
+        c->switched(pos);
       bits = c->tabBit + pos;
     }
     int bNew = bits->get(pNew);
@@ -171,7 +175,10 @@ void LocalSearchTools::flipUpdateDiff(Variable* v, InfoValueVar* infoTmp) {
       bits = c->tabBit;
     } else {
       int pos = lp[i];
-      c->switched(pos);
+      if (c->arity == 2 && c->lsRows[pos])
+        c->switchedByRow(pos);
+      else
+        c->switched(pos);
       bits = c->tabBit + pos;
     }
     int bNew = bits->get(pNew);

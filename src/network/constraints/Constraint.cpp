@@ -321,37 +321,6 @@ void Constraint::setBit(int pos, int k, int b) { tabBit[pos].set((unsigned)k, (u
 
 int Constraint::getBit(int pos, int k) const { return tabBit[pos].get((unsigned)k); }
 
-void Constraint::updateFromRow(int j, const uint64_t* row) {
-  Variable* w = scope[j];
-  TableauBit& bits = tabBit[j];
-  int n = w->initSize;
-  if (w->sizeDom != n) {
-    InfoValueVar** wv = w->infoVal;
-    for (int i = 0, s = w->sizeDom; i < s; i++) {
-      InfoValueVar* a = wv[i];
-      unsigned k = a->header.prop;
-      updateCandidate(bits, a, !((row[k >> 6] >> (k & 63)) & 1));
-    }
-    return;
-  }
-  // Bit set = falsified: the new bits are the row's complement; the
-  // candidates whose bit flips move their diff by the weight.
-  uint64_t* t = bits.tab;
-  for (int q = 0, words = (n + 63) / 64; q < words; q++) {
-    uint64_t valid = (q == words - 1 && (n & 63)) ? ((uint64_t)1 << (n & 63)) - 1 : ~(uint64_t)0;
-    uint64_t now = ~row[q] & valid;
-    uint64_t change = (t[q] ^ now) & valid;
-    if (!change) continue;
-    t[q] ^= change;
-    InfoValueVar* rec = w->records + 64 * q;
-    do {
-      int b = __builtin_ctzll(change);
-      change &= change - 1;
-      rec[b].diff += ((now >> b) & 1) ? weight : -weight;
-    } while (change);
-  }
-}
-
 void Constraint::aff() {
   std::cout << "Constraint name: " << name << std::endl;
   std::cout << "Id constraint = " << idCont << " arity = " << arity << std::endl;

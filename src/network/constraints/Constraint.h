@@ -6,8 +6,8 @@
 
 #include "network/InfoValueVar.h"
 #include "network/TableauBit.h"
+#include "network/Variable.h"
 
-class Variable;
 class Relation;
 
 // Abstract constraint of the network.  Holds the scope, the dom/wdeg weight
@@ -46,6 +46,12 @@ class Constraint {
   int isuniversal;     // cached universality status (-1 unknown)
   int decompositionId;
   int* conflictTuple;  // last tuple found to violate the constraint
+  // Binary constraints whose pairs were read into support tables: row k of
+  // position pos, at lsRows[pos] + k * lsRowWords[pos], has one bit per
+  // declared value of the other position, set when that value is
+  // compatible with the value of declared index k.  Null otherwise.
+  const uint64_t* lsRows[2] = {nullptr, nullptr};
+  int lsRowWords[2] = {0, 0};
 
  public:
   // Class-wide counters.
@@ -126,7 +132,11 @@ class Constraint {
   virtual bool candidateForRevise();
   virtual bool projection(std::vector<unsigned>& out);
   virtual bool tupleExist(int* tuple) = 0;
+  // Local search: the variable at position pos took a new current value;
+  // every live candidate of the other positions gets updateCandidate.
   virtual void switched(int pos) = 0;
+  // Local search is about to start: build whatever switched reads.
+  virtual void prepareLocalSearch() {}
   virtual bool revise(Variable* v, int pos) = 0;
   virtual bool softRevise(Variable* v, int pos) = 0;
   virtual bool initTabConflit();
@@ -177,7 +187,41 @@ class Constraint {
   // variable, set when the value is compatible with the neighbour's current
   // value.  Every live candidate of j gets updateCandidate's treatment, a
   // word of candidates at a time when the whole domain is live.
-  void updateFromRow(int j, const uint64_t* row);
+  inline void updateFromRow(int j, const uint64_t* row) {
+    Variable* w = scope[j];
+    TableauBit& bits = tabBit[j];
+    int n = w->initSize;
+    if (w->sizeDom != n) {
+      InfoValueVar** wv = w->infoVal;
+      for (int i = 0, s = w->sizeDom; i < s; i++) {
+        InfoValueVar* a = wv[i];
+        unsigned k = a->header.prop;
+        updateCandidate(bits, a, !((row[k >> 6] >> (k & 63)) & 1));
+      }
+      return;
+    }
+    // Bit set = falsified: the new bits are the row's complement; the
+    // candidates whose bit flips move their diff by the weight.
+    uint64_t* t = bits.tab;
+    for (int q = 0, words = (n + 63) / 64; q < words; q++) {
+      uint64_t valid = (q == words - 1 && (n & 63)) ? ((uint64_t)1 << (n & 63)) - 1 : ~(uint64_t)0;
+      uint64_t now = ~row[q] & valid;
+      uint64_t change = (t[q] ^ now) & valid;
+      if (!change) continue;
+      t[q] ^= change;
+      InfoValueVar* rec = w->records + 64 * q;
+      do {
+        int b = __builtin_ctzll(change);
+        change &= change - 1;
+        rec[b].diff += ((now >> b) & 1) ? weight : -weight;
+      } while (change);
+    }
+  }
+  // switched(pos) of a constraint with lsRows: the row of the current value
+  // at pos gives the candidates of the other position.
+  inline void switchedByRow(int pos) {
+    updateFromRow(1 - pos, lsRows[pos] + (size_t)scope[pos]->infoCurrent->header.prop * lsRowWords[pos]);
+  }
   int getTabConflit(int pos, int k) const { return tabConflict[pos][k]; }
   int getNbCombMax() const { return max_comb_for_revise; }
   void aff();

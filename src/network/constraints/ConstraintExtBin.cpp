@@ -34,6 +34,10 @@ void ConstraintExtBin::buildTables() {
       }))
     return;
   for (int p = 0; p < 2; p++) {
+    lsRows[p] = sup.bits[p];
+    lsRowWords[p] = sup.rowWords[p];
+  }
+  for (int p = 0; p < 2; p++) {
     Variable* v = scope[p];
     verdict[p] = new unsigned char[v->initSize > 0 ? v->initSize : 1];
     for (int k = 0; k < v->initSize; k++)
@@ -163,11 +167,11 @@ bool ConstraintExtBin::initTabConflit() {
 // the other variable at once; without tables, the relation answers each.
 void ConstraintExtBin::switched(int pos) {
   if (!tablesTried) buildTables();
-  int j = 1 - pos;
-  if (sup.built()) {
-    updateFromRow(j, sup.row(pos, scope[pos]->infoCurrent->header.prop));
+  if (lsRows[pos]) {
+    switchedByRow(pos);
     return;
   }
+  int j = 1 - pos;
   Variable* w = scope[j];
   TableauBit& bits = tabBit[j];
   InfoValueVar** wv = w->infoVal;

@@ -82,6 +82,7 @@ void ConstraintInt::addExpr(Relation* r, int sz, int* values, Variable** vars) {
 void ConstraintInt::forgetSupports() {
   sup.reset();
   tablesTried = false;
+  lsRows[0] = lsRows[1] = nullptr;
   if (arity == 2)
     for (int p = 0; p < 2; p++)
       for (int k = 0; k < scope[p]->initSize; k++) lastSupport[p][k] = &magicInfo;
@@ -135,11 +136,16 @@ bool ConstraintInt::existTupleToValueFixe(int nbLibre) {
 void ConstraintInt::ensureTables() {
   if (tablesTried || !expr) return;
   tablesTried = true;
-  sup.build(scope[0], scope[1], [&](int a, int b) {
-    tupleVal[0] = a;
-    tupleVal[1] = b;
-    return expr->eval() != 0;
-  });
+  if (!sup.build(scope[0], scope[1], [&](int a, int b) {
+        tupleVal[0] = a;
+        tupleVal[1] = b;
+        return expr->eval() != 0;
+      }))
+    return;
+  for (int p = 0; p < 2; p++) {
+    lsRows[p] = sup.bits[p];
+    lsRowWords[p] = sup.rowWords[p];
+  }
 }
 
 bool ConstraintInt::reviseBin(Variable* v, int pos) {
@@ -226,8 +232,8 @@ bool ConstraintInt::softRevise(Variable* v, int pos) {
 void ConstraintInt::switched(int pos) {
   if (arity == 2) ensureTables();
   for (int i = 0; i < arity; i++) tupleVal[i] = scope[i]->infoCurrent->dom;
-  if (arity == 2 && sup.built()) {
-    updateFromRow(1 - pos, sup.row(pos, scope[pos]->infoCurrent->header.prop));
+  if (arity == 2 && lsRows[pos]) {
+    switchedByRow(pos);
     return;
   }
   for (int j = 0; j < arity; j++) {

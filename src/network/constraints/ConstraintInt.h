@@ -42,6 +42,9 @@ class ConstraintInt : public Constraint {
   bool softRevise(Variable* v, int pos) override;
   bool initTabConflit() override { return false; }
   void switched(int pos) override;
+  void prepareLocalSearch() override {
+    if (arity == 2) ensureTables();
+  }
   bool projection(std::vector<unsigned>& out) override;
   Variable* giveAleaVariable() override;
   int giveAleatNumber() override;
