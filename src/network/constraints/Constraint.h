@@ -24,6 +24,16 @@ class Constraint {
   int idCont;   // id given by the builder
   int arity;
   int wherefalse;           // local search: index in the list of falsified constraints
+  // The fields a flip reads come first, close together.
+  int weight;          // local-search weight
+  TableauBit* tabBit;  // local search: one bit table per position
+  Variable** scope;    // 2 * arity entries
+  // Binary constraints whose pairs were read into support tables: row k of
+  // position pos, at lsRows[pos] + k * lsRowWords[pos], has one bit per
+  // declared value of the other position, set when that value is
+  // compatible with the value of declared index k.  Null otherwise.
+  const uint64_t* lsRows[2] = {nullptr, nullptr};
+  int lsRowWords[2] = {0, 0};
   int max_comb_for_revise;  // threshold of candidateForRevise
   int* tupleVal;            // scratch tuple of values, by scope position
   int* tabVarConflict;      // per position: largest conflict count of a live value
@@ -34,9 +44,6 @@ class Constraint {
   double staticScore;       // weight for the constraint-selection heuristics
   std::string name;
   Relation* rel;       // null for global constraints
-  TableauBit* tabBit;  // local search: one bit table per position
-  Variable** scope;    // 2 * arity entries
-  int weight;          // local-search weight
   int scoreRL;
   bool soft;
   bool blocked;
@@ -46,12 +53,6 @@ class Constraint {
   int isuniversal;     // cached universality status (-1 unknown)
   int decompositionId;
   int* conflictTuple;  // last tuple found to violate the constraint
-  // Binary constraints whose pairs were read into support tables: row k of
-  // position pos, at lsRows[pos] + k * lsRowWords[pos], has one bit per
-  // declared value of the other position, set when that value is
-  // compatible with the value of declared index k.  Null otherwise.
-  const uint64_t* lsRows[2] = {nullptr, nullptr};
-  int lsRowWords[2] = {0, 0};
 
  public:
   // Class-wide counters.
