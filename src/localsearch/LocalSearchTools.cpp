@@ -145,7 +145,7 @@ void LocalSearchTools::flips(Variable* v, InfoValueVar* p, int64_t numflip) {
     } else {
       int pos = lp[i];
       if (c->arity == 2 && c->lsRows[pos])
-        c->switchedByRow(pos);
+        c->switchedByRow(pos, pNew);
       else
         c->switched(pos);
       bits = c->tabBit + pos;
@@ -176,7 +176,7 @@ void LocalSearchTools::flipUpdateDiff(Variable* v, InfoValueVar* infoTmp) {
     } else {
       int pos = lp[i];
       if (c->arity == 2 && c->lsRows[pos])
-        c->switchedByRow(pos);
+        c->switchedByRow(pos, pNew);
       else
         c->switched(pos);
       bits = c->tabBit + pos;

@@ -218,10 +218,11 @@ class Constraint {
       } while (change);
     }
   }
-  // switched(pos) of a constraint with lsRows: the row of the current value
-  // at pos gives the candidates of the other position.
-  inline void switchedByRow(int pos) {
-    updateFromRow(1 - pos, lsRows[pos] + (size_t)scope[pos]->infoCurrent->header.prop * lsRowWords[pos]);
+  // switched(pos) of a constraint with lsRows, k being the declared index
+  // of the current value at pos: its row gives the candidates of the other
+  // position.
+  inline void switchedByRow(int pos, unsigned k) {
+    updateFromRow(1 - pos, lsRows[pos] + (size_t)k * lsRowWords[pos]);
   }
   int getTabConflit(int pos, int k) const { return tabConflict[pos][k]; }
   int getNbCombMax() const { return max_comb_for_revise; }

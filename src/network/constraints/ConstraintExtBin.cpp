@@ -168,7 +168,7 @@ bool ConstraintExtBin::initTabConflit() {
 void ConstraintExtBin::switched(int pos) {
   if (!tablesTried) buildTables();
   if (lsRows[pos]) {
-    switchedByRow(pos);
+    switchedByRow(pos, scope[pos]->infoCurrent->header.prop);
     return;
   }
   int j = 1 - pos;

@@ -233,7 +233,7 @@ void ConstraintInt::switched(int pos) {
   if (arity == 2) ensureTables();
   for (int i = 0; i < arity; i++) tupleVal[i] = scope[i]->infoCurrent->dom;
   if (arity == 2 && lsRows[pos]) {
-    switchedByRow(pos);
+    switchedByRow(pos, scope[pos]->infoCurrent->header.prop);
     return;
   }
   for (int j = 0; j < arity; j++) {
