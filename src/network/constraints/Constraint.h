@@ -23,7 +23,7 @@ class Constraint {
   int indCont;  // first slot of this constraint in the propagation flags
   int idCont;   // id given by the builder
   int arity;
-  int wherefalse;           // local search: index in the list of falsified constraints
+  int wherefalse;  // local search: index in the list of falsified constraints
   // The fields a flip reads come first, close together.
   int weight;          // local-search weight
   TableauBit* tabBit;  // local search: one bit table per position
@@ -43,7 +43,7 @@ class Constraint {
   double score;             // dom/wdeg weight
   double staticScore;       // weight for the constraint-selection heuristics
   std::string name;
-  Relation* rel;       // null for global constraints
+  Relation* rel;  // null for global constraints
   int scoreRL;
   bool soft;
   bool blocked;

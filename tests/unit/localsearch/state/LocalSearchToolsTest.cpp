@@ -88,7 +88,8 @@ TEST(LocalSearchTools, CheckCountersNamesEachKindOfDamage) {
       {"stale position", "is listed but holds",
        [](LocalSearchTools& ls, Net& n) {
          for (Constraint* c : n.cons)
-           if (c->wherefalse < 0 || c->wherefalse >= ls.numFalse || ls.falseCont[c->wherefalse] != c) {
+           if (c->wherefalse < 0 || c->wherefalse >= ls.numFalse ||
+               ls.falseCont[c->wherefalse] != c) {
              // A satisfied constraint pointing at a listed slot.
              ls.falseCont[0] = c;
              c->wherefalse = 0;
