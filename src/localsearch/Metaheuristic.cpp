@@ -181,8 +181,7 @@ NoveltyBase::Scan NoveltyBase::scan(bool randomStart) {
   int s = randomStart ? rand() % ar : c->giveAleatNumber();
   bestDiff = minGain;
   int64_t youngStamp = -1;  // below every stamp
-  for (int k = 0; k < ar; k++) {
-    int pos = (s + k) % ar;
+  for (int k = 0, pos = s; k < ar; k++, pos = pos + 1 == ar ? 0 : pos + 1) {
     Variable* x = c->scope[pos];
     const TableauBit& bits = c->tabBit[pos];
     InfoValueVar* cur = x->infoCurrent;
