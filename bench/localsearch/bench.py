@@ -11,7 +11,8 @@ rows both completed agree on flips, null flips, random walks and best
 cost).  Without one, the ratio is taken against the reference figures of
 reference.tsv, measured on the machine named there.
 
-    bench.py VANTOR INSTANCE_DIR... [--base VANTOR] [--limit S] [--repeat N]
+    bench.py VANTOR INSTANCE_DIR... [--base VANTOR [--write-reference NOTE]]
+             [--limit S] [--repeat N] [--only REGEX]
 """
 import argparse
 import os
@@ -107,7 +108,10 @@ def main():
     ap.add_argument("--limit", type=float, default=float(os.environ.get("LIMIT", "2")))
     ap.add_argument("--repeat", type=int, default=int(os.environ.get("REPEAT", "3")))
     ap.add_argument("--only", default=os.environ.get("ONLY", ""))
+    ap.add_argument("--write-reference", metavar="NOTE",
+                    help="with --base: keep the base's medians in reference.tsv, under NOTE")
     a = ap.parse_args()
+    kept = []
     ref, note = ({}, "") if a.base else reference_figures()
     load = os.getloadavg()[0]
     print("local search: %d runs of %g s per figure, load %.1f at start%s"
@@ -138,6 +142,8 @@ def main():
         m = median([r[0] for r in mine])
         b = median([r[0] for r in base]) if a.base else ref.get((inst, strategy, mode))
         ratio = m / b if b and m else None
+        if a.base and b:
+            kept.append("%s\t%s\t%s\t%.0f\n" % (inst, strategy, mode, b))
         target = FAST_TARGET.get(inst, 1.0) if mode == "-localSearch" else 1.0
         traj = "-"
         if a.base:
@@ -145,6 +151,11 @@ def main():
         print("| %s | %s | %s | %s | %s | %s | >= %.1f | %s |"
               % (inst, strategy, mode, fmt(m, "%.0f"), fmt(b, "%.0f"), fmt(ratio, "%.2f"), target,
                  traj), flush=True)
+    if a.base and a.write_reference:
+        with open(os.path.join(HERE, "reference.tsv"), "w", encoding="utf-8") as f:
+            f.write("# %s; load %.1f at start, %d runs of %g s processor time each\n"
+                    % (a.write_reference, load, a.repeat, a.limit))
+            f.writelines(kept)
 
 if __name__ == "__main__":
     main()
