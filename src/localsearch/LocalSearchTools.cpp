@@ -129,72 +129,58 @@ void LocalSearchTools::initDiff() {
   if (currentMaxSat < maxSat) maxSat = currentMaxSat;
 }
 
+// v has just taken the value of declared index pNew instead of pOld: every
+// constraint of v updates the candidates of its other variables, and joins
+// or leaves the falsified set when its status changed.  `realign` also sets
+// the bit of every current value of such a constraint to its new status (a
+// current value outside its domain is not re-tested by switched).
+template <bool realign>
+inline void LocalSearchTools::updateLinks(Variable* v, unsigned pNew, unsigned pOld) {
+  Constraint** lc = v->vecCont;
+  int* lp = v->vecPosCont;
+  for (int i = 0, n = v->nbLink; i < n; i++) {
+    Constraint* c = lc[i];
+    TableauBit* bits;
+    if (c->arity == 1) {
+      bits = c->tabBit;
+    } else {
+      int pos = lp[i];
+      if (c->arity == 2 && c->lsRows[pos])
+        c->switchedByRow(pos, pNew);
+      else
+        c->switched(pos);
+      bits = c->tabBit + pos;
+    }
+    int bNew = bits->get(pNew);
+    if (bNew == bits->get(pOld)) continue;
+    if (bNew)
+      makeFalse(c);
+    else
+      makeTrue(c);
+    if (realign)
+      for (int k = 0; k < c->arity; k++)
+        c->tabBit[k].set(c->scope[k]->infoCurrent->header.prop, bNew);
+  }
+}
+
 void LocalSearchTools::flips(Variable* v, InfoValueVar* p, int64_t numflip) {
   assert(p >= v->records && p < v->records + v->initSize);
-  unsigned pNew = p->header.prop;
   unsigned pOld = v->infoCurrent->header.prop;
   nbFlipsPerform++;
   p->header.changed = (uint64_t)numflip;
   v->diffNotDef = true;
   v->infoCurrent = p;
-  Constraint** lc = v->vecCont;
-  int* lp = v->vecPosCont;
-  for (int i = 0, n = v->nbLink; i < n; i++) {
-    Constraint* c = lc[i];
-    TableauBit* bits;
-    if (c->arity == 1) {
-      bits = c->tabBit;
-    } else {
-      int pos = lp[i];
-      if (c->arity == 2 && c->lsRows[pos])
-        c->switchedByRow(pos, pNew);
-      else
-        c->switched(pos);
-      bits = c->tabBit + pos;
-    }
-    int bNew = bits->get(pNew);
-    if (bNew == bits->get(pOld)) continue;
-    if (bNew)
-      makeFalse(c);
-    else
-      makeTrue(c);
-  }
+  updateLinks<false>(v, p->header.prop, pOld);
 }
 
 void LocalSearchTools::flipUpdateDiff(Variable* v, InfoValueVar* infoTmp) {
   assert(infoTmp >= v->records && infoTmp < v->records + v->initSize);
-  unsigned pNew = infoTmp->header.prop;
   unsigned pOld = v->infoCurrent->header.prop;
   infoTmp->header.changed = (uint64_t)nbFlipsPerform;
   nbFlipsPerform++;
   v->diffNotDef = true;
   v->infoCurrent = infoTmp;
-  Constraint** lc = v->vecCont;
-  int* lp = v->vecPosCont;
-  for (int i = 0, n = v->nbLink; i < n; i++) {
-    Constraint* c = lc[i];
-    TableauBit* bits;
-    if (c->arity == 1) {
-      bits = c->tabBit;
-    } else {
-      int pos = lp[i];
-      if (c->arity == 2 && c->lsRows[pos])
-        c->switchedByRow(pos, pNew);
-      else
-        c->switched(pos);
-      bits = c->tabBit + pos;
-    }
-    int bNew = bits->get(pNew);
-    if (bNew == bits->get(pOld)) continue;
-    if (bNew)
-      makeFalse(c);
-    else
-      makeTrue(c);
-    // A current value outside its domain is not re-tested by switched: its
-    // bit is the constraint's status, which just changed.
-    for (int k = 0; k < c->arity; k++)
-      c->tabBit[k].set(c->scope[k]->infoCurrent->header.prop, bNew);
-  }
+  updateLinks<true>(v, infoTmp->header.prop, pOld);
 }
 
 void LocalSearchTools::initUpdateDiff(Variable* v) {

@@ -111,6 +111,8 @@ class LocalSearchTools {
   std::vector<Variable*> scratchVars;      // reinitCompleteInterpretation
 
   void prepareConstraint(Constraint* c);
+  template <bool realign>
+  inline void updateLinks(Variable* v, unsigned pNew, unsigned pOld);
   void ensureCapacity();
   inline void makeFalse(Constraint* c) {
     assert(numFalse < capFalse);
