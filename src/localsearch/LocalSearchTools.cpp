@@ -1,6 +1,7 @@
 #include "localsearch/LocalSearchTools.h"
 
 #include <cstdlib>
+#include <unordered_set>
 
 #include "network/TableauBit.h"
 
@@ -46,6 +47,7 @@ void LocalSearchTools::prepareConstraint(Constraint* c) {
     }
   }
   c->soonCreateTab = true;
+  c->prepareLocalSearch();
   if (c->arity > capTuple) {
     delete[] tuple;
     capTuple = c->arity;
@@ -127,64 +129,58 @@ void LocalSearchTools::initDiff() {
   if (currentMaxSat < maxSat) maxSat = currentMaxSat;
 }
 
+// v has just taken the value of declared index pNew instead of pOld: every
+// constraint of v updates the candidates of its other variables, and joins
+// or leaves the falsified set when its status changed.  `realign` also sets
+// the bit of every current value of such a constraint to its new status (a
+// current value outside its domain is not re-tested by switched).
+template <bool realign>
+inline void LocalSearchTools::updateLinks(Variable* v, unsigned pNew, unsigned pOld) {
+  Constraint** lc = v->vecCont;
+  int* lp = v->vecPosCont;
+  for (int i = 0, n = v->nbLink; i < n; i++) {
+    Constraint* c = lc[i];
+    TableauBit* bits;
+    if (c->arity == 1) {
+      bits = c->tabBit;
+    } else {
+      int pos = lp[i];
+      if (c->arity == 2 && c->lsRows[pos])
+        c->switchedByRow(pos, pNew);
+      else
+        c->switched(pos);
+      bits = c->tabBit + pos;
+    }
+    int bNew = bits->get(pNew);
+    if (bNew == bits->get(pOld)) continue;
+    if (bNew)
+      makeFalse(c);
+    else
+      makeTrue(c);
+    if (realign)
+      for (int k = 0; k < c->arity; k++)
+        c->tabBit[k].set(c->scope[k]->infoCurrent->header.prop, bNew);
+  }
+}
+
 void LocalSearchTools::flips(Variable* v, InfoValueVar* p, int64_t numflip) {
-  unsigned pNew = p->header.prop;
+  assert(p >= v->records && p < v->records + v->initSize);
   unsigned pOld = v->infoCurrent->header.prop;
   nbFlipsPerform++;
   p->header.changed = (uint64_t)numflip;
   v->diffNotDef = true;
   v->infoCurrent = p;
-  Constraint** lc = v->vecCont;
-  int* lp = v->vecPosCont;
-  for (int i = 0, n = v->nbLink; i < n; i++) {
-    Constraint* c = lc[i];
-    TableauBit* bits;
-    if (c->arity == 1) {
-      bits = c->tabBit;
-    } else {
-      int pos = lp[i];
-      c->switched(pos);
-      bits = c->tabBit + pos;
-    }
-    int bNew = bits->get(pNew);
-    if (bNew == bits->get(pOld)) continue;
-    if (bNew)
-      makeFalse(c);
-    else
-      makeTrue(c);
-  }
+  updateLinks<false>(v, p->header.prop, pOld);
 }
 
 void LocalSearchTools::flipUpdateDiff(Variable* v, InfoValueVar* infoTmp) {
-  unsigned pNew = infoTmp->header.prop;
+  assert(infoTmp >= v->records && infoTmp < v->records + v->initSize);
   unsigned pOld = v->infoCurrent->header.prop;
   infoTmp->header.changed = (uint64_t)nbFlipsPerform;
   nbFlipsPerform++;
   v->diffNotDef = true;
   v->infoCurrent = infoTmp;
-  Constraint** lc = v->vecCont;
-  int* lp = v->vecPosCont;
-  for (int i = 0, n = v->nbLink; i < n; i++) {
-    Constraint* c = lc[i];
-    TableauBit* bits;
-    if (c->arity == 1) {
-      bits = c->tabBit;
-    } else {
-      int pos = lp[i];
-      c->switched(pos);
-      bits = c->tabBit + pos;
-    }
-    int bNew = bits->get(pNew);
-    if (bNew == bits->get(pOld)) continue;
-    if (bNew)
-      makeFalse(c);
-    else
-      makeTrue(c);
-    // A current value outside its domain is not re-tested by switched: its
-    // bit is the constraint's status, which just changed.
-    for (int k = 0; k < c->arity; k++)
-      c->tabBit[k].set(c->scope[k]->infoCurrent->header.prop, bNew);
-  }
+  updateLinks<true>(v, infoTmp->header.prop, pOld);
 }
 
 void LocalSearchTools::initUpdateDiff(Variable* v) {
@@ -279,4 +275,59 @@ void LocalSearchTools::initScoreRL() {
 void LocalSearchTools::updateScoreRL() {
   for (int i = 0; i < numFalse; i++)
     if (numFalse < falseCont[i]->scoreRL) falseCont[i]->scoreRL = numFalse;
+}
+
+std::string LocalSearchTools::checkCounters() {
+  uint64_t checks = Constraint::nbChecks;
+  std::string why;
+  std::unordered_set<Constraint*> inLs(vecCont.begin(), vecCont.end());
+  std::vector<int> t;
+  // Whether c is falsified with the current values, x taking value a.
+  auto falsified = [&](Constraint* c, Variable* x, InfoValueVar* a) {
+    t.assign(c->arity > 0 ? c->arity : 1, 0);
+    for (int k = 0; k < c->arity; k++)
+      t[k] = c->scope[k] == x ? a->dom : c->scope[k]->infoCurrent->dom;
+    return !c->tupleExist(t.data());
+  };
+  int nbFalse = 0, cost = 0;
+  for (Constraint* c : vecCont) {
+    bool f = falsified(c, nullptr, nullptr);
+    bool listed = c->wherefalse >= 0 && c->wherefalse < numFalse && falseCont[c->wherefalse] == c;
+    if (f != listed) {
+      why = "constraint " + c->name + (f ? " is falsified but not listed" : " is listed but holds");
+      break;
+    }
+    if (f) {
+      nbFalse++;
+      cost += c->weight;
+    }
+  }
+  if (why.empty() && nbFalse != numFalse)
+    why = std::to_string(numFalse) + " constraints listed as falsified, " +
+          std::to_string(nbFalse) + " are";
+  if (why.empty() && cost != currentMaxSat)
+    why = "cost " + std::to_string(currentMaxSat) + ", recomputed " + std::to_string(cost);
+  for (size_t v = 0; why.empty() && v < vecVar.size(); v++) {
+    Variable* x = vecVar[v];
+    for (int i = 0; why.empty() && i < x->sizeDom; i++) {
+      InfoValueVar* a = x->infoVal[i];
+      int d = 0;
+      for (int l = 0; l < x->nbLink; l++) {
+        Constraint* c = x->vecCont[l];
+        if (!inLs.count(c)) continue;
+        bool f = falsified(c, x, a);
+        if (f) d += c->weight;
+        if (c->tabBit[x->vecPosCont[l]].get(a->header.prop) != (int)f) {
+          why = "bit of " + x->name + " = " + std::to_string(a->dom) + " in " + c->name +
+                " should be " + (f ? "1" : "0");
+          break;
+        }
+      }
+      if (why.empty() && a->diff != d)
+        why = "diff of " + x->name + " = " + std::to_string(a->dom) + " is " +
+              std::to_string(a->diff) + ", recomputed " + std::to_string(d);
+    }
+  }
+  Constraint::nbChecks = checks;
+  return why;
 }

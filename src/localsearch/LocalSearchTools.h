@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "network/InfoValueVar.h"
@@ -65,6 +67,15 @@ class LocalSearchTools {
   void addConstraint(Constraint* c);
   void removeConstraint(Constraint* c);
 
+  // Recomputes the whole state from the current interpretation and compares:
+  // the falsified set and its positions, the cost, and for every live value
+  // of every variable its bits and its diff (constraints outside vecCont do
+  // not count).  Returns "" when everything agrees, otherwise the first
+  // disagreement.  Costs a tuple test per live value and constraint: for
+  // tests, and after every flip of "-localSearch" in a build configured
+  // with -DVANTOR_CHECK_LS=ON.  The checks counter is left as it was.
+  std::string checkCounters();
+
   void initScoreRL();
   void updateScoreRL();
   void update_statistics_end_flip() {
@@ -79,6 +90,7 @@ class LocalSearchTools {
   bool hasMove() const { return numFalse > nbConstFalse; }
   // A random falsified constraint over some variable; needs hasMove().
   Constraint* getFalseRand() const {
+    assert(hasMove());
     return falseCont[nbConstFalse + rand() % (numFalse - nbConstFalse)];
   }
   int getNumFalse() const { return numFalse; }
@@ -99,13 +111,18 @@ class LocalSearchTools {
   std::vector<Variable*> scratchVars;      // reinitCompleteInterpretation
 
   void prepareConstraint(Constraint* c);
+  template <bool realign>
+  inline void updateLinks(Variable* v, unsigned pNew, unsigned pOld);
   void ensureCapacity();
   inline void makeFalse(Constraint* c) {
+    assert(numFalse < capFalse);
     currentMaxSat += c->weight;
     c->wherefalse = numFalse;
     falseCont[numFalse++] = c;
   }
   inline void makeTrue(Constraint* c) {
+    assert(c->wherefalse >= nbConstFalse && c->wherefalse < numFalse &&
+           falseCont[c->wherefalse] == c);
     currentMaxSat -= c->weight;
     Constraint* last = falseCont[--numFalse];
     falseCont[c->wherefalse] = last;

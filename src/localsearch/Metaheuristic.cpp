@@ -115,14 +115,37 @@ coupleFlip SwitchBest::nextChoice() {
 coupleFlip SwitchGCSP::nextChoice() {
   // Distinct variables of the falsified constraints, in a fixed order (by
   // id) so that runs are reproducible.
+  // One mark per variable id: each variable is listed once, then the list
+  // is put in id order, by a sort when it is short against the id range and
+  // by a sweep of the marks otherwise.
   vars.clear();
   for (int i = 0, n = lsTools->getNumFalse(); i < n; i++) {
     Constraint* c = lsTools->getFalseInd(i);
-    for (int k = 0; k < c->arity; k++) vars.push_back(c->scope[k]);
+    for (int k = 0; k < c->arity; k++) {
+      Variable* x = c->scope[k];
+      unsigned id = (unsigned)x->idVar;
+      if (id >= byId.size()) {
+        byId.resize(2 * (size_t)id + 64, nullptr);
+        marks.resize(byId.size() / 64 + 1, 0);
+      }
+      uint64_t bit = (uint64_t)1 << (id & 63);
+      if (marks[id >> 6] & bit) continue;
+      marks[id >> 6] |= bit;
+      byId[id] = x;
+      vars.push_back(x);
+    }
   }
-  std::sort(vars.begin(), vars.end(),
-            [](const Variable* a, const Variable* b) { return a->idVar < b->idVar; });
-  vars.erase(std::unique(vars.begin(), vars.end()), vars.end());
+  if (vars.size() * 8 < marks.size()) {
+    std::sort(vars.begin(), vars.end(),
+              [](const Variable* a, const Variable* b) { return a->idVar < b->idVar; });
+    for (Variable* x : vars) marks[(unsigned)x->idVar >> 6] = 0;
+  } else {
+    vars.clear();
+    for (size_t w = 0; w < marks.size(); w++) {
+      for (uint64_t m = marks[w]; m; m &= m - 1) vars.push_back(byId[64 * w + __builtin_ctzll(m)]);
+      marks[w] = 0;
+    }
+  }
   int n = (int)vars.size();
   if (n == 0) return switchAlea();
   int k = rand() % n;
@@ -158,8 +181,7 @@ NoveltyBase::Scan NoveltyBase::scan(bool randomStart) {
   int s = randomStart ? rand() % ar : c->giveAleatNumber();
   bestDiff = minGain;
   int64_t youngStamp = -1;  // below every stamp
-  for (int k = 0; k < ar; k++) {
-    int pos = (s + k) % ar;
+  for (int k = 0, pos = s; k < ar; k++, pos = pos + 1 == ar ? 0 : pos + 1) {
     Variable* x = c->scope[pos];
     const TableauBit& bits = c->tabBit[pos];
     InfoValueVar* cur = x->infoCurrent;

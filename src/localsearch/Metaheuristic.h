@@ -79,6 +79,8 @@ class SwitchGCSP : public Metaheuristic {
 
  private:
   std::vector<Variable*> vars;  // variables of the falsified constraints
+  std::vector<Variable*> byId;  // variable of each marked id
+  std::vector<uint64_t> marks;  // one bit per variable id, all 0 between calls
 };
 
 class SwitchWCSP : public Metaheuristic {

@@ -82,6 +82,14 @@ int SolverRL::search(bool) {
       coupleFlip m = mh->nextChoice();
       ls->flips(m.v, m.p, numflip);
       ls->update_statistics_end_flip();
+#ifdef VANTOR_CHECK_LS
+      std::string why = ls->checkCounters();
+      if (!why.empty()) {
+        cerr << "c local-search counters wrong after flip " << numflip << " of try " << numtry
+             << ": " << why << endl;
+        abort();
+      }
+#endif
     }
     // The last flip of the budget may have reached a solution.
     if (ls->numFalse == 0) return 1;

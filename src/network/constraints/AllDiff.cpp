@@ -105,20 +105,13 @@ void AllDiff::switched(int pos) {
   for (int j = 0; j < arity; j++) {
     if (j == pos) continue;
     Variable* x = scope[j];
+    TableauBit& bits = tabBit[j];
     const int cj = x->infoCurrent->dom;
     const bool othersClash = excess - (multiplicity(cj) >= 2 ? 1 : 0) > 0;
     for (int i = 0; i < x->sizeDom; i++) {
       InfoValueVar* rec = x->infoVal[i];
       const int a = rec->dom;
-      bool violated = othersClash || multiplicity(a) - (a == cj ? 1 : 0) >= 1;
-      const int k = rec->header.prop;
-      const bool wasViolated = getBit(j, k) != 0;
-      if (violated == wasViolated) continue;
-      setBit(j, k, violated);
-      if (violated)
-        rec->diff += weight;
-      else
-        rec->diff -= weight;
+      updateCandidate(bits, rec, othersClash || multiplicity(a) - (a == cj ? 1 : 0) >= 1);
     }
   }
 }

@@ -57,13 +57,17 @@ class BinarySupportTable {
     return true;
   }
 
+  // Row of the value of declared index k at position pos: one bit per
+  // declared value of the other position, read with test.
+  const uint64_t* row(int pos, unsigned k) const { return bits[pos] + (size_t)k * rowWords[pos]; }
+  static bool test(const uint64_t* row, unsigned q) { return (row[q >> 6] >> (q & 63)) & 1; }
+
   // First of the S live values of w compatible with the value of declared
   // index k at position pos, or null; *tried = number of values examined.
   InfoValueVar* seek(int pos, unsigned k, InfoValueVar** wv, int S, int* tried) const {
-    const uint64_t* row = bits[pos] + (size_t)k * rowWords[pos];
+    const uint64_t* r = row(pos, k);
     for (int j = 0; j < S; j++) {
-      unsigned q = wv[j]->header.prop;
-      if ((row[q >> 6] >> (q & 63)) & 1) {
+      if (test(r, wv[j]->header.prop)) {
         *tried = j + 1;
         return wv[j];
       }

@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
-class Variable;
-class InfoValueVar;
+#include "network/InfoValueVar.h"
+#include "network/TableauBit.h"
+#include "network/Variable.h"
+
 class Relation;
-class TableauBit;
 
 // Abstract constraint of the network.  Holds the scope, the dom/wdeg weight
 // (`score`), the local-search weight and bit tables, the conflict-count tables
@@ -22,7 +23,17 @@ class Constraint {
   int indCont;  // first slot of this constraint in the propagation flags
   int idCont;   // id given by the builder
   int arity;
-  int wherefalse;           // local search: index in the list of falsified constraints
+  int wherefalse;  // local search: index in the list of falsified constraints
+  // The fields a flip reads come first, close together.
+  int weight;          // local-search weight
+  TableauBit* tabBit;  // local search: one bit table per position
+  Variable** scope;    // 2 * arity entries
+  // Binary constraints whose pairs were read into support tables: row k of
+  // position pos, at lsRows[pos] + k * lsRowWords[pos], has one bit per
+  // declared value of the other position, set when that value is
+  // compatible with the value of declared index k.  Null otherwise.
+  const uint64_t* lsRows[2] = {nullptr, nullptr};
+  int lsRowWords[2] = {0, 0};
   int max_comb_for_revise;  // threshold of candidateForRevise
   int* tupleVal;            // scratch tuple of values, by scope position
   int* tabVarConflict;      // per position: largest conflict count of a live value
@@ -32,10 +43,7 @@ class Constraint {
   double score;             // dom/wdeg weight
   double staticScore;       // weight for the constraint-selection heuristics
   std::string name;
-  Relation* rel;       // null for global constraints
-  TableauBit* tabBit;  // local search: one bit table per position
-  Variable** scope;    // 2 * arity entries
-  int weight;          // local-search weight
+  Relation* rel;  // null for global constraints
   int scoreRL;
   bool soft;
   bool blocked;
@@ -125,7 +133,11 @@ class Constraint {
   virtual bool candidateForRevise();
   virtual bool projection(std::vector<unsigned>& out);
   virtual bool tupleExist(int* tuple) = 0;
+  // Local search: the variable at position pos took a new current value;
+  // every live candidate of the other positions gets updateCandidate.
   virtual void switched(int pos) = 0;
+  // Local search is about to start: build whatever switched reads.
+  virtual void prepareLocalSearch() {}
   virtual bool revise(Variable* v, int pos) = 0;
   virtual bool softRevise(Variable* v, int pos) = 0;
   virtual bool initTabConflit();
@@ -156,6 +168,62 @@ class Constraint {
   void reinit();
   void setBit(int pos, int k, int b);
   int getBit(int pos, int k) const;
+  // Local search: whether candidate a, with the other variables at their
+  // current values, falsifies the constraint.  The bit of a in `bits` (the
+  // table of a's position) follows, and a's diff moves by the weight when
+  // the bit changes.
+  inline void updateCandidate(TableauBit& bits, InfoValueVar* a, bool violated) {
+    unsigned k = a->header.prop;
+    if (bits.get(k) == (int)violated) return;
+    if (violated) {
+      bits.setTrue(k);
+      a->diff += weight;
+    } else {
+      bits.setFalse(k);
+      a->diff -= weight;
+    }
+  }
+  // Local search on a binary constraint: the variable at position j has
+  // changed neighbour; `row` holds one bit per declared value of that
+  // variable, set when the value is compatible with the neighbour's current
+  // value.  Every live candidate of j gets updateCandidate's treatment, a
+  // word of candidates at a time when the whole domain is live.
+  inline void updateFromRow(int j, const uint64_t* row) {
+    Variable* w = scope[j];
+    TableauBit& bits = tabBit[j];
+    int n = w->initSize;
+    if (w->sizeDom != n) {
+      InfoValueVar** wv = w->infoVal;
+      for (int i = 0, s = w->sizeDom; i < s; i++) {
+        InfoValueVar* a = wv[i];
+        unsigned k = a->header.prop;
+        updateCandidate(bits, a, !((row[k >> 6] >> (k & 63)) & 1));
+      }
+      return;
+    }
+    // Bit set = falsified: the new bits are the row's complement; the
+    // candidates whose bit flips move their diff by the weight.
+    uint64_t* t = bits.tab;
+    for (int q = 0, words = (n + 63) / 64; q < words; q++) {
+      uint64_t valid = (q == words - 1 && (n & 63)) ? ((uint64_t)1 << (n & 63)) - 1 : ~(uint64_t)0;
+      uint64_t now = ~row[q] & valid;
+      uint64_t change = (t[q] ^ now) & valid;
+      if (!change) continue;
+      t[q] ^= change;
+      InfoValueVar* rec = w->records + 64 * q;
+      do {
+        int b = __builtin_ctzll(change);
+        change &= change - 1;
+        rec[b].diff += ((now >> b) & 1) ? weight : -weight;
+      } while (change);
+    }
+  }
+  // switched(pos) of a constraint with lsRows, k being the declared index
+  // of the current value at pos: its row gives the candidates of the other
+  // position.
+  inline void switchedByRow(int pos, unsigned k) {
+    updateFromRow(1 - pos, lsRows[pos] + (size_t)k * lsRowWords[pos]);
+  }
   int getTabConflit(int pos, int k) const { return tabConflict[pos][k]; }
   int getNbCombMax() const { return max_comb_for_revise; }
   void aff();

@@ -34,6 +34,10 @@ void ConstraintExtBin::buildTables() {
       }))
     return;
   for (int p = 0; p < 2; p++) {
+    lsRows[p] = sup.bits[p];
+    lsRowWords[p] = sup.rowWords[p];
+  }
+  for (int p = 0; p < 2; p++) {
     Variable* v = scope[p];
     verdict[p] = new unsigned char[v->initSize > 0 ? v->initSize : 1];
     for (int k = 0; k < v->initSize; k++)
@@ -159,25 +163,24 @@ bool ConstraintExtBin::initTabConflit() {
   return true;
 }
 
+// The support table row of the new current value tells every candidate of
+// the other variable at once; without tables, the relation answers each.
 void ConstraintExtBin::switched(int pos) {
+  if (!tablesTried) buildTables();
+  if (lsRows[pos]) {
+    switchedByRow(pos, scope[pos]->infoCurrent->header.prop);
+    return;
+  }
   int j = 1 - pos;
-  Variable* x = scope[pos];
   Variable* w = scope[j];
-  tuple[pos] = x->infoCurrent->dom;
   TableauBit& bits = tabBit[j];
-  for (int i = 0; i < w->sizeDom; i++) {
-    InfoValueVar* a = w->infoVal[i];
+  InfoValueVar** wv = w->infoVal;
+  int n = w->sizeDom;
+  tuple[pos] = scope[pos]->infoCurrent->dom;
+  for (int i = 0; i < n; i++) {
+    InfoValueVar* a = wv[i];
     tuple[j] = a->dom;
-    bool sat = tupleExist(tuple);
-    unsigned k = a->header.prop;
-    int bit = bits.get(k);
-    if (bit && sat) {
-      bits.setFalse(k);
-      a->diff -= weight;
-    } else if (!bit && !sat) {
-      bits.setTrue(k);
-      a->diff += weight;
-    }
+    updateCandidate(bits, a, !tupleExist(tuple));
   }
 }
 

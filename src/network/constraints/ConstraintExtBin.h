@@ -33,6 +33,9 @@ class ConstraintExtBin : public Constraint {
   bool softRevise(Variable* v, int pos) override;
   bool initTabConflit() override;
   void switched(int pos) override;
+  void prepareLocalSearch() override {
+    if (!tablesTried) buildTables();
+  }
   Variable* giveAleaVariable() override;
   int giveAleatNumber() override;
 

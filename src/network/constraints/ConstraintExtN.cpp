@@ -417,16 +417,7 @@ void ConstraintExtN::switched(int pos) {
     for (int j = 0; j < x->sizeDom; j++) {
       InfoValueVar* a = x->infoVal[j];
       bool listed = last && MDD::findVal(last, lo, hi, a->dom) >= 0;
-      bool sat = listed != conflicts;
-      unsigned k = a->header.prop;
-      int bit = bits.get(k);
-      if (bit && sat) {
-        bits.setFalse(k);
-        a->diff -= weight;
-      } else if (!bit && !sat) {
-        bits.setTrue(k);
-        a->diff += weight;
-      }
+      updateCandidate(bits, a, listed == conflicts);
     }
   }
 }

@@ -82,6 +82,7 @@ void ConstraintInt::addExpr(Relation* r, int sz, int* values, Variable** vars) {
 void ConstraintInt::forgetSupports() {
   sup.reset();
   tablesTried = false;
+  lsRows[0] = lsRows[1] = nullptr;
   if (arity == 2)
     for (int p = 0; p < 2; p++)
       for (int k = 0; k < scope[p]->initSize; k++) lastSupport[p][k] = &magicInfo;
@@ -132,20 +133,28 @@ bool ConstraintInt::existTupleToValueFixe(int nbLibre) {
   return found;
 }
 
+void ConstraintInt::ensureTables() {
+  if (tablesTried || !expr) return;
+  tablesTried = true;
+  if (!sup.build(scope[0], scope[1], [&](int a, int b) {
+        tupleVal[0] = a;
+        tupleVal[1] = b;
+        return expr->eval() != 0;
+      }))
+    return;
+  for (int p = 0; p < 2; p++) {
+    lsRows[p] = sup.bits[p];
+    lsRowWords[p] = sup.rowWords[p];
+  }
+}
+
 bool ConstraintInt::reviseBin(Variable* v, int pos) {
   int other = 1 - pos;
   Variable* w = scope[other];
   int S = w->sizeDom;
   int before = v->sizeDom;
   if (before == 0) return false;
-  if (!tablesTried && expr) {
-    tablesTried = true;
-    sup.build(scope[0], scope[1], [&](int a, int b) {
-      tupleVal[0] = a;
-      tupleVal[1] = b;
-      return expr->eval() != 0;
-    });
-  }
+  ensureTables();
   InfoValueVar** ls = lastSupport[pos];
   InfoValueVar** wv = w->infoVal;
   bool fast = sup.built();
@@ -217,8 +226,16 @@ bool ConstraintInt::softRevise(Variable* v, int pos) {
   return none;
 }
 
+// A binary constraint reads the support table row of the new current value
+// (the predicate read once, as for revision); others evaluate the predicate
+// on every candidate.  tupleVal ends holding the current values.
 void ConstraintInt::switched(int pos) {
+  if (arity == 2) ensureTables();
   for (int i = 0; i < arity; i++) tupleVal[i] = scope[i]->infoCurrent->dom;
+  if (arity == 2 && lsRows[pos]) {
+    switchedByRow(pos, scope[pos]->infoCurrent->header.prop);
+    return;
+  }
   for (int j = 0; j < arity; j++) {
     if (j == pos) continue;
     Variable* x = scope[j];
@@ -226,16 +243,7 @@ void ConstraintInt::switched(int pos) {
     for (int i = 0; i < x->sizeDom; i++) {
       InfoValueVar* a = x->infoVal[i];
       tupleVal[j] = a->dom;
-      bool sat = evalTuple();
-      unsigned k = a->header.prop;
-      int bit = bits.get(k);
-      if (bit && sat) {
-        bits.setFalse(k);
-        a->diff -= weight;
-      } else if (!bit && !sat) {
-        bits.setTrue(k);
-        a->diff += weight;
-      }
+      updateCandidate(bits, a, !evalTuple());
     }
     tupleVal[j] = x->infoCurrent->dom;
   }

@@ -42,6 +42,9 @@ class ConstraintInt : public Constraint {
   bool softRevise(Variable* v, int pos) override;
   bool initTabConflit() override { return false; }
   void switched(int pos) override;
+  void prepareLocalSearch() override {
+    if (arity == 2) ensureTables();
+  }
   bool projection(std::vector<unsigned>& out) override;
   Variable* giveAleaVariable() override;
   int giveAleatNumber() override;
@@ -57,6 +60,8 @@ class ConstraintInt : public Constraint {
   bool tablesTried = false;
   BinarySupportTable sup;
 
+  // Reads the predicate into the support tables, once (binary, compiled).
+  void ensureTables();
   // The predicate changed: support tables and residual supports are void.
   void forgetSupports();
   Expression* compileFor(Predicat* p, int sz, int* values, Variable** vars);

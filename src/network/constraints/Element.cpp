@@ -157,19 +157,12 @@ void Element::switched(int pos) {
   for (int j = 0; j < arity; j++) {
     if (j == pos) continue;
     Variable* x = scope[j];
+    TableauBit& bits = tabBit[j];
     const int cur = tupleVal[j];
     for (int i = 0; i < x->sizeDom; i++) {
       InfoValueVar* rec = x->infoVal[i];
       tupleVal[j] = rec->dom;
-      const bool violated = !tupleExist(tupleVal);
-      const int k = rec->header.prop;
-      const bool wasViolated = getBit(j, k) != 0;
-      if (violated == wasViolated) continue;
-      setBit(j, k, violated);
-      if (violated)
-        rec->diff += weight;
-      else
-        rec->diff -= weight;
+      updateCandidate(bits, rec, !tupleExist(tupleVal));
     }
     tupleVal[j] = cur;
   }

@@ -221,20 +221,13 @@ void WeightedSum::switched(int pos) {
   for (int j = 0; j < arity; j++) {
     if (j == pos) continue;
     Variable* x = scope[j];
+    TableauBit& bits = tabBit[j];
     const unsigned k = mapCoeffVar[j];
     const SumType a = coeff[k];
     const SumType base = s - a * x->infoCurrent->dom;
     for (int i = 0; i < x->sizeDom; i++) {
       InfoValueVar* rec = x->infoVal[i];
-      const bool violated = !accepts(base + a * rec->dom);
-      const int p = rec->header.prop;
-      const bool wasViolated = getBit(j, p) != 0;
-      if (violated == wasViolated) continue;
-      setBit(j, p, violated);
-      if (violated)
-        rec->diff += weight;
-      else
-        rec->diff -= weight;
+      updateCandidate(bits, rec, !accepts(base + a * rec->dom));
     }
   }
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <random>
+#include <string>
 
 #include "localsearch/LocalSearchTools.h"
 #include "propagation/LocalConsistancyAC.h"
@@ -61,6 +63,58 @@ TEST(LocalSearchTools, RandomFlipsKeepTheStateExact) {
     }
     expectStateExact(&ls, s.name);
     EXPECT_EQ(ls.nbFlipsPerform, 3000);
+  }
+}
+
+// checkCounters, the recomputation behind the VANTOR_CHECK_LS switch: silent
+// on the state the flips keep, and it names each kind of damage a faulty
+// update could leave (the first disagreement found).
+TEST(LocalSearchTools, CheckCountersNamesEachKindOfDamage) {
+  struct Damage {
+    const char* name;
+    const char* says;
+    std::function<void(LocalSearchTools&, Net&)> apply;
+  };
+  const Damage damages[] = {
+      {"diff", "diff of X", [](LocalSearchTools&, Net& n) { n.vars[0]->infoVal[1]->diff++; }},
+      {"bit", "bit of ",
+       [](LocalSearchTools&, Net& n) {
+         Constraint* c = n.cons[0];
+         unsigned k = c->scope[1]->infoVal[0]->header.prop;
+         c->tabBit[1].set(k, !c->tabBit[1].get(k));
+       }},
+      {"cost", "cost ", [](LocalSearchTools& ls, Net&) { ls.currentMaxSat++; }},
+      {"dropped", "is falsified but not listed", [](LocalSearchTools& ls, Net&) { ls.numFalse--; }},
+      {"stale position", "is listed but holds",
+       [](LocalSearchTools& ls, Net& n) {
+         for (Constraint* c : n.cons)
+           if (c->wherefalse < 0 || c->wherefalse >= ls.numFalse ||
+               ls.falseCont[c->wherefalse] != c) {
+             // A satisfied constraint pointing at a listed slot.
+             ls.falseCont[0] = c;
+             c->wherefalse = 0;
+             return;
+           }
+       }},
+  };
+  for (const Damage& d : damages) {
+    std::mt19937 rng(5);
+    Net n = randomNet(rng, 8, 4, 12, 2, 0.3);
+    LocalSearchTools ls(n.cons, n.vars, n.maxArity);
+    srand(11);
+    ls.initCompleteInterpretation();
+    ls.initDiff();
+    for (int f = 0; f < 200; f++) {
+      Variable* x = n.vars[rng() % n.vars.size()];
+      ls.flips(x, x->infoVal[rng() % x->sizeDom], f);
+    }
+    uint64_t checks = Constraint::nbChecks;
+    ASSERT_EQ(ls.checkCounters(), "") << d.name;
+    ASSERT_GT(ls.numFalse, 0) << d.name;
+    d.apply(ls, n);
+    std::string why = ls.checkCounters();
+    EXPECT_NE(why.find(d.says), std::string::npos) << d.name << ": " << why;
+    EXPECT_EQ(Constraint::nbChecks, checks) << d.name;
   }
 }
 
