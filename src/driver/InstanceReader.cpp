@@ -7,16 +7,6 @@
 using CSPXMLParser::AttributeList;
 using CSPXMLParser::UTF8String;
 
-template <class F>
-void InstanceReader::forward(void* ctx, F&& event) {
-  InstanceReader* self = static_cast<InstanceReader*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
-  if (self == nullptr) return;
-  if (self->pushReader)
-    self->pushReader->guard([self, &event] { event(self); });
-  else
-    event(self);
-}
-
 void InstanceReader::decide(bool xcsp3) {
   if (format != Undecided) return;
   format = xcsp3 ? Xcsp3 : Xcsp21;
@@ -73,55 +63,12 @@ void InstanceReader::endElement(void* ctx, const xmlChar* name) {
   });
 }
 
-void InstanceReader::entityDecl(void* ctx, const xmlChar* name, int type, const xmlChar* publicId,
-                                const xmlChar* systemId, xmlChar* content) {
-  if (type == XML_INTERNAL_GENERAL_ENTITY || type == XML_INTERNAL_PARAMETER_ENTITY) {
-    xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
-    return;
-  }
-  forward(ctx,
-          [](InstanceReader*) { throw std::runtime_error("external entities are not supported"); });
-}
-
-void InstanceReader::fillSAXHandler(xmlSAXHandler& handler) {
-  xmlSAXVersion(&handler, 1);
-  handler.startDocument = startDocument;
-  handler.endDocument = endDocument;
-  handler.characters = characters;
-  handler.startElement = startElement;
-  handler.endElement = endElement;
-  handler.comment = comment;
-  handler.cdataBlock = characters;
-  handler.ignorableWhitespace = characters;
-  handler.entityDecl = entityDecl;
-}
-
 void InstanceReader::parse(std::istream& in) {
-  xmlSAXHandler handler;
-  fillSAXHandler(handler);
-  CSPXMLParser::XMLPushReader reader;
-  pushReader = &reader;
   format = Undecided;
-  try {
-    reader.read(in, &handler, this);
-  } catch (...) {
-    pushReader = nullptr;
-    throw;
-  }
-  pushReader = nullptr;
+  SaxAdapter::parse(in);
 }
 
 void InstanceReader::parse(const char* data, size_t size) {
-  xmlSAXHandler handler;
-  fillSAXHandler(handler);
-  CSPXMLParser::XMLPushReader reader;
-  pushReader = &reader;
   format = Undecided;
-  try {
-    reader.read(data, size, &handler, this);
-  } catch (...) {
-    pushReader = nullptr;
-    throw;
-  }
-  pushReader = nullptr;
+  SaxAdapter::parse(data, size);
 }

@@ -13,7 +13,7 @@
 #include "xcsp/XMLParser_libxml2.h"
 #include "xcsp3/Xcsp3Parser.h"
 
-class InstanceReader {
+class InstanceReader : public CSPXMLParser::SaxAdapter<InstanceReader> {
  public:
   // `ignoreObjective`: read an XCSP3 optimisation instance as its
   // constraints only.
@@ -36,9 +36,8 @@ class InstanceReader {
                                           CSPXMLParser::DefaultASTFactory>
       Reader21;
 
-  static void fillSAXHandler(xmlSAXHandler& handler);
-  template <class F>
-  static void forward(void* ctx, F&& event);
+  friend class CSPXMLParser::SaxAdapter<InstanceReader>;
+
   // The first event after the start of the document decides the format.
   void decide(bool xcsp3);
   static void startDocument(void* ctx);
@@ -46,12 +45,8 @@ class InstanceReader {
   static void characters(void* ctx, const xmlChar* ch, int len);
   static void startElement(void* ctx, const xmlChar* name, const xmlChar** atts);
   static void endElement(void* ctx, const xmlChar* name);
-  static void comment(void*, const xmlChar*) {}
-  static void entityDecl(void* ctx, const xmlChar* name, int type, const xmlChar* publicId,
-                         const xmlChar* systemId, xmlChar* content);
 
   Reader21 xml21;
   xcsp3::Xcsp3Parser xml3;
   Format format = Undecided;
-  CSPXMLParser::XMLPushReader* pushReader = nullptr;
 };

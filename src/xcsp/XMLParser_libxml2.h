@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <exception>
 #include <istream>
+#include <stdexcept>
 #include <string>
 
 #include "xcsp/AttributeList.h"
@@ -65,8 +66,92 @@ class XMLPushReader {
 // the exit status 1.
 int reportUnexpectedException(const std::exception& e);
 
+// What every SAX adapter over XMLPushReader shares, for an adapter class
+// Derived with static startDocument, endDocument, characters, startElement
+// and endElement: a version-1 handler with those events, CDATA sections and
+// blanks as character data, comments ignored and external entities
+// refused (libxml2's own default entries stay for the rest; they get the
+// parser context as user data, and the adapter rides in its _private
+// field); the reading entry points; and the forwarding of each event to the
+// adapter, under the guard of the running push reader.
+template <class Derived>
+class SaxAdapter {
+ public:
+  static void fillSAXHandler(xmlSAXHandler& handler) {
+    xmlSAXVersion(&handler, 1);
+    handler.startDocument = Derived::startDocument;
+    handler.endDocument = Derived::endDocument;
+    handler.characters = Derived::characters;
+    handler.startElement = Derived::startElement;
+    handler.endElement = Derived::endElement;
+    handler.comment = comment;
+    handler.cdataBlock = Derived::characters;
+    handler.ignorableWhitespace = Derived::characters;
+    handler.entityDecl = entityDecl;
+  }
+
+  // Reads one whole document from `in` (see XMLPushReader::read).
+  void parse(std::istream& in) {
+    run([&](XMLPushReader& reader, xmlSAXHandler* handler) {
+      reader.read(in, handler, static_cast<Derived*>(this));
+    });
+  }
+
+  // Reads one whole document held in memory.
+  void parse(const char* data, size_t size) {
+    run([&](XMLPushReader& reader, xmlSAXHandler* handler) {
+      reader.read(data, size, handler, static_cast<Derived*>(this));
+    });
+  }
+
+ protected:
+  // Runs one event on the adapter held by the parser context.
+  template <class F>
+  static void forward(void* ctx, F&& event) {
+    Derived* self = static_cast<Derived*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+    if (self == nullptr) return;
+    if (self->pushReader)
+      self->pushReader->guard([self, &event] { event(self); });
+    else
+      event(self);
+  }
+
+ private:
+  static void comment(void*, const xmlChar*) {}
+
+  // Internal entities are declared as usual; an external one would make
+  // libxml2 read files or the network named by the document: refused.
+  static void entityDecl(void* ctx, const xmlChar* name, int type, const xmlChar* publicId,
+                         const xmlChar* systemId, xmlChar* content) {
+    if (type == XML_INTERNAL_GENERAL_ENTITY || type == XML_INTERNAL_PARAMETER_ENTITY) {
+      xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
+      return;
+    }
+    forward(ctx, [](Derived*) { throw std::runtime_error("external entities are not supported"); });
+  }
+
+  // Runs one push read with this adapter's handler and guard.
+  template <class Read>
+  void run(Read&& read) {
+    xmlSAXHandler handler;
+    fillSAXHandler(handler);
+    XMLPushReader reader;
+    pushReader = &reader;
+    try {
+      read(reader, &handler);
+    } catch (...) {
+      pushReader = nullptr;
+      throw;
+    }
+    pushReader = nullptr;
+  }
+
+  XMLPushReader* pushReader = nullptr;
+};
+
 template <class CSPParserCallback, class DefaultASTFactory>
-class XMLParser_libxml2 {
+class XMLParser_libxml2
+    : public SaxAdapter<XMLParser_libxml2<CSPParserCallback, DefaultASTFactory>> {
  public:
   typedef XMLParser<CSPParserCallback, DefaultASTFactory, UTF8String, AttributeList> Parser;
 
@@ -74,54 +159,6 @@ class XMLParser_libxml2 {
 
   void setPreferredExpressionRepresentation(Syntax syntax) {
     cspParser.setPreferredExpressionRepresentation(syntax);
-  }
-
-  // A version-1 SAX handler with the entries of this adapter: the six
-  // events of the tag machine, CDATA sections and blanks as character data,
-  // and a check on entity declarations.  libxml2's own default entries stay
-  // for the rest; they get the parser context as user data, and the adapter
-  // rides in the context's _private field.
-  static void fillSAXHandler(xmlSAXHandler& handler) {
-    xmlSAXVersion(&handler, 1);
-    handler.startDocument = startDocument;
-    handler.endDocument = endDocument;
-    handler.characters = characters;
-    handler.startElement = startElement;
-    handler.endElement = endElement;
-    handler.comment = comment;
-    handler.cdataBlock = characters;
-    handler.ignorableWhitespace = characters;
-    handler.entityDecl = entityDecl;
-  }
-
-  // Reads one whole document from `in` (see XMLPushReader::read).
-  void parse(std::istream& in) {
-    xmlSAXHandler handler;
-    fillSAXHandler(handler);
-    XMLPushReader reader;
-    pushReader = &reader;
-    try {
-      reader.read(in, &handler, this);
-    } catch (...) {
-      pushReader = nullptr;
-      throw;
-    }
-    pushReader = nullptr;
-  }
-
-  // Reads one whole document held in memory.
-  void parse(const char* data, size_t size) {
-    xmlSAXHandler handler;
-    fillSAXHandler(handler);
-    XMLPushReader reader;
-    pushReader = &reader;
-    try {
-      reader.read(data, size, &handler, this);
-    } catch (...) {
-      pushReader = nullptr;
-      throw;
-    }
-    pushReader = nullptr;
   }
 
   Parser& getParser() { return cspParser; }
@@ -153,37 +190,11 @@ class XMLParser_libxml2 {
     forward(ctx, [name](XMLParser_libxml2* self) { self->cspParser.endElement(UTF8String(name)); });
   }
 
-  static void comment(void*, const xmlChar*) {}
-
-  // Internal entities are declared as usual; an external one would make
-  // libxml2 read files or the network named by the document: refused.
-  static void entityDecl(void* ctx, const xmlChar* name, int type, const xmlChar* publicId,
-                         const xmlChar* systemId, xmlChar* content) {
-    if (type == XML_INTERNAL_GENERAL_ENTITY || type == XML_INTERNAL_PARAMETER_ENTITY) {
-      xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
-      return;
-    }
-    forward(ctx, [](XMLParser_libxml2*) {
-      throw std::runtime_error("external entities are not supported");
-    });
-  }
-
  private:
-  // Runs one event on the adapter held by the parser context, under the
-  // guard of the running push reader.
-  template <class F>
-  static void forward(void* ctx, F&& event) {
-    XMLParser_libxml2* self =
-        static_cast<XMLParser_libxml2*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
-    if (self == nullptr) return;
-    if (self->pushReader)
-      self->pushReader->guard([self, &event] { event(self); });
-    else
-      event(self);
-  }
+  friend class SaxAdapter<XMLParser_libxml2>;
+  using SaxAdapter<XMLParser_libxml2>::forward;
 
   Parser cspParser;
-  XMLPushReader* pushReader = nullptr;
 };
 
 }  // namespace CSPXMLParser

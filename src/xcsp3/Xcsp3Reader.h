@@ -14,34 +14,23 @@
 
 namespace xcsp3 {
 
-class Xcsp3Reader {
+class Xcsp3Reader : public CSPXMLParser::SaxAdapter<Xcsp3Reader> {
  public:
   Xcsp3Reader(CSPXMLParser::CSPParserCallback& cb, bool ignoreObjective)
       : parser(cb, ignoreObjective) {}
 
-  void parse(std::istream& in);
-  void parse(const char* data, size_t size);
-
-  // A version-1 SAX handler whose events go to the Xcsp3Reader carried in
-  // the parser context's _private field.
-  static void fillSAXHandler(xmlSAXHandler& handler);
-
   Xcsp3Parser& getParser() { return parser; }
 
  private:
-  template <class F>
-  static void forward(void* ctx, F&& event);
+  friend class CSPXMLParser::SaxAdapter<Xcsp3Reader>;
+
   static void startDocument(void* ctx);
   static void endDocument(void* ctx);
   static void characters(void* ctx, const xmlChar* ch, int len);
   static void startElement(void* ctx, const xmlChar* name, const xmlChar** atts);
   static void endElement(void* ctx, const xmlChar* name);
-  static void comment(void*, const xmlChar*) {}
-  static void entityDecl(void* ctx, const xmlChar* name, int type, const xmlChar* publicId,
-                         const xmlChar* systemId, xmlChar* content);
 
   Xcsp3Parser parser;
-  CSPXMLParser::XMLPushReader* pushReader = nullptr;
 };
 
 }  // namespace xcsp3
