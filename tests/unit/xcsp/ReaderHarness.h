@@ -34,13 +34,11 @@ struct ReadResult {
 
 typedef XMLParser_libxml2<CSPParserCallback, DefaultASTFactory> Reader;
 
-inline ReadResult readDocument(const std::string& xml, Syntax syntax = PREFIX,
-                               bool readWeightedSumKeys = false) {
+// Reads `xml` from memory with `reader`, which reports to `cb`: the calls,
+// the two streams and the reader's error, if any.
+template <class AnyReader>
+ReadResult readWith(AnyReader& reader, const RecordingCallback& cb, const std::string& xml) {
   ReadResult r;
-  RecordingCallback cb;
-  cb.readWeightedSumKeys = readWeightedSumKeys;
-  Reader reader(cb);
-  reader.setPreferredExpressionRepresentation(syntax);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   try {
@@ -53,6 +51,15 @@ inline ReadResult readDocument(const std::string& xml, Syntax syntax = PREFIX,
   r.err = testing::internal::GetCapturedStderr();
   r.calls = cb.text();
   return r;
+}
+
+inline ReadResult readDocument(const std::string& xml, Syntax syntax = PREFIX,
+                               bool readWeightedSumKeys = false) {
+  RecordingCallback cb;
+  cb.readWeightedSumKeys = readWeightedSumKeys;
+  Reader reader(cb);
+  reader.setPreferredExpressionRepresentation(syntax);
+  return readWith(reader, cb, xml);
 }
 
 inline std::string fileContents(const std::string& path) {

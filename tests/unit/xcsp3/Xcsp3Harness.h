@@ -17,21 +17,9 @@
 namespace vantor_test {
 
 inline ReadResult readXcsp3(const std::string& xml, bool ignoreObjective = false) {
-  ReadResult r;
   RecordingCallback cb;
   xcsp3::Xcsp3Reader reader(cb, ignoreObjective);
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  try {
-    reader.parse(xml.data(), xml.size());
-  } catch (const std::runtime_error& e) {
-    r.failed = true;
-    r.error = e.what();
-  }
-  r.out = testing::internal::GetCapturedStdout();
-  r.err = testing::internal::GetCapturedStderr();
-  r.calls = cb.text();
-  return r;
+  return readWith(reader, cb, xml);
 }
 
 // An instance over x, y, z in 0..2, b in 0..1 and t[2][2] in 0..1 (ids 0

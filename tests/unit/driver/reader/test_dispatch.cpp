@@ -17,22 +17,10 @@ using namespace vantor_test;
 namespace {
 
 ReadResult readWithDriver(const std::string& xml) {
-  ReadResult r;
   RecordingCallback cb;
   InstanceReader reader(cb, false);
   reader.setPreferredExpressionRepresentation(PREFIX);
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  try {
-    reader.parse(xml.data(), xml.size());
-  } catch (const std::runtime_error& e) {
-    r.failed = true;
-    r.error = e.what();
-  }
-  r.out = testing::internal::GetCapturedStdout();
-  r.err = testing::internal::GetCapturedStderr();
-  r.calls = cb.text();
-  return r;
+  return readWith(reader, cb, xml);
 }
 
 TEST(InstanceReader, EachFormatGoesToItsOwnReaderUnchanged) {
