@@ -40,35 +40,8 @@ void layOut(std::vector<std::vector<int>>& vals, std::vector<std::vector<uint32_
 }
 }  // namespace
 
-void MDDBuilder::build(MDD& m, const uint32_t* rank, int arity, const std::vector<int>* values,
-                       const uint32_t* order, size_t n, const int* cols) {
-  m.clear();
-  if (n == 0 || arity <= 0) return;
-  // Equal ranks are equal values, so comparing ranks orders the tuples and
-  // finds the shared prefixes; the level arrays receive the values.
-  auto r = [&](size_t k, int l) { return rank[(size_t)order[k] * arity + cols[l]]; };
-  std::vector<std::vector<int>> byRank;
-  layOut(byRank, m.first, n, arity, r);
-  m.vals.swap(byRank);
-  for (int l = 0; l < arity; l++) {
-    const std::vector<int>& v = values[cols[l]];
-    for (int& x : m.vals[l]) x = v[(uint32_t)x];
-  }
-  m.depth = arity;
-  m.szRoot = (int)m.vals[0].size();
-  m.sumSon = (int)m.vals[arity - 1].size();
-  m.finish = true;
-  m.makeMasks();
-}
-
-template <class Key>
-void MDDBuilder::buildFromKeys(MDD& m, const Key* keys, size_t n, int arity, const int* shift,
-                               const Key* mask, const std::vector<int>* const* levelValues) {
-  m.clear();
-  if (n == 0 || arity <= 0) return;
-  std::vector<std::vector<int>> byRank;
-  layOut(byRank, m.first, n, arity,
-         [&](size_t k, int l) { return (int)((keys[k] >> shift[l]) & mask[l]); });
+void MDDBuilder::finish(MDD& m, std::vector<std::vector<int>>& byRank, int arity,
+                        const std::vector<int>* const* levelValues) {
   m.vals.swap(byRank);
   for (int l = 0; l < arity; l++) {
     const std::vector<int>& v = *levelValues[l];
@@ -79,6 +52,31 @@ void MDDBuilder::buildFromKeys(MDD& m, const Key* keys, size_t n, int arity, con
   m.sumSon = (int)m.vals[arity - 1].size();
   m.finish = true;
   m.makeMasks();
+}
+
+void MDDBuilder::build(MDD& m, const uint32_t* rank, int arity, const std::vector<int>* values,
+                       const uint32_t* order, size_t n, const int* cols) {
+  m.clear();
+  if (n == 0 || arity <= 0) return;
+  // Equal ranks are equal values, so comparing ranks orders the tuples and
+  // finds the shared prefixes; the level arrays receive the values.
+  auto r = [&](size_t k, int l) { return rank[(size_t)order[k] * arity + cols[l]]; };
+  std::vector<std::vector<int>> byRank;
+  layOut(byRank, m.first, n, arity, r);
+  std::vector<const std::vector<int>*> levelValues(arity);
+  for (int l = 0; l < arity; l++) levelValues[l] = &values[cols[l]];
+  finish(m, byRank, arity, levelValues.data());
+}
+
+template <class Key>
+void MDDBuilder::buildFromKeys(MDD& m, const Key* keys, size_t n, int arity, const int* shift,
+                               const Key* mask, const std::vector<int>* const* levelValues) {
+  m.clear();
+  if (n == 0 || arity <= 0) return;
+  std::vector<std::vector<int>> byRank;
+  layOut(byRank, m.first, n, arity,
+         [&](size_t k, int l) { return (int)((keys[k] >> shift[l]) & mask[l]); });
+  finish(m, byRank, arity, levelValues);
 }
 
 template void MDDBuilder::buildFromKeys<uint32_t>(MDD&, const uint32_t*, size_t, int, const int*,

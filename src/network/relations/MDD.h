@@ -143,4 +143,10 @@ class MDDBuilder {
   template <class Key>
   static void buildFromKeys(MDD& m, const Key* keys, size_t n, int arity, const int* shift,
                             const Key* mask, const std::vector<int>* const* levelValues);
+
+ private:
+  // Takes the laid-out levels of ranks, turns each rank of level l into its
+  // value in *levelValues[l], and completes m.
+  static void finish(MDD& m, std::vector<std::vector<int>>& byRank, int arity,
+                     const std::vector<int>* const* levelValues);
 };
