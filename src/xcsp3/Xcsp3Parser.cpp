@@ -36,6 +36,19 @@ std::string attr(const AttributeList& atts, const char* key) {
   return attr(atts, key, p);
 }
 
+// An element of a constraint as a node: its name and attributes.
+XmlNode nodeOf(const std::string& name, const AttributeList& atts) {
+  XmlNode n;
+  n.name = name;
+  for (int i = 0; i < atts.size(); ++i) {
+    std::string k, v;
+    atts.getName(i).to(k);
+    atts.getValue(i).to(v);
+    n.attributes.push_back({k, v});
+  }
+  return n;
+}
+
 }  // namespace
 
 Xcsp3Parser::Xcsp3Parser(CSPXMLParser::CSPParserCallback& cb, bool ignoreObjective)
@@ -161,14 +174,7 @@ void Xcsp3Parser::startElement(const char* cname, const AttributeList& atts) {
       if (nodes.size() > (size_t)maxNesting)
         fail("a constraint nests elements more than 64 levels deep");
       if (nodes.back().table) fail("<" + nodes.back().name + "> holds the element <" + name + ">");
-      XmlNode n;
-      n.name = name;
-      for (int i = 0; i < atts.size(); ++i) {
-        std::string k, v;
-        atts.getName(i).to(k);
-        atts.getValue(i).to(v);
-        n.attributes.push_back({k, v});
-      }
+      XmlNode n = nodeOf(name, atts);
       if (name == "supports" || name == "conflicts") {
         const std::string* as = n.attribute("as");
         if (as) {
@@ -247,14 +253,7 @@ void Xcsp3Parser::startConstraintItem(const std::string& name, const AttributeLi
                                       bool group) {
   if (!(group && name == "args") && !isConstraintName(name))
     fail("the constraint <" + name + "> is not supported");
-  XmlNode n;
-  n.name = name;
-  for (int i = 0; i < atts.size(); ++i) {
-    std::string k, v;
-    atts.getName(i).to(k);
-    atts.getValue(i).to(v);
-    n.attributes.push_back({k, v});
-  }
+  XmlNode n = nodeOf(name, atts);
   nodes.clear();
   nodes.push_back(std::move(n));
   frames.push_back({Node, name});
