@@ -94,6 +94,8 @@ void RelationExtN::sortTabTuple() {
   size_t n = all.size() / arity;
   if (n > 2147483647u) throw std::runtime_error("relation " + name + ": too many tuples");
 
+  if (buildDense(all, n)) return;
+
   // Every value is replaced, in place, by its rank among the distinct
   // values of its column, so that each trie's order comes from arity
   // stable counting sorts (least significant level first) and its levels
@@ -158,6 +160,50 @@ void RelationExtN::sortTabTuple() {
     }
     MDDBuilder::build(treeMDD[j], rank, arity, values.data(), idx.data(), n, cols.data());
   }
+}
+
+bool RelationExtN::buildDense(const std::vector<int>& all, size_t n) {
+  // Each tuple is one key, its offsets from the column minima as bit
+  // fields; a bitmap of the keys sorts them and drops the duplicates in one
+  // pass over the tuples, when its size is within that of the tuples.
+  std::vector<int> width(arity);
+  int bits = 0;
+  for (int c = 0; c < arity; c++) {
+    // Every tuple went through addTuple or addTuples, so [minVal, maxVal]
+    // holds every value of the column.
+    width[c] = bitsFor((size_t)((long long)maxVal[c] - minVal[c] + 1));
+    bits += width[c];
+  }
+  uint64_t budget = std::max<uint64_t>((uint64_t)n * arity * 32, (uint64_t)1 << 16);
+  if (bits > 40 || ((uint64_t)1 << bits) > budget) return false;
+  size_t words = (size_t)((((uint64_t)1 << bits) + 63) >> 6);
+  std::vector<uint64_t> bm(words, 0);
+  std::vector<int> shift(arity), base(arity), colShift(arity);
+  std::vector<uint64_t> mask(arity);
+  std::vector<unsigned> lo(arity);
+  for (int c = 0; c < arity; c++) lo[c] = (unsigned)minVal[c];
+  for (int j = 0; j < arity; j++) {
+    // Trie j: level l holds position (l + j) mod arity, level 0 in the most
+    // significant field.
+    int at = 0;
+    for (int l = arity - 1; l >= 0; l--) {
+      int c = (l + j) % arity;
+      shift[l] = at;
+      colShift[c] = at;
+      mask[l] = width[c] ? (((uint64_t)1 << width[c]) - 1) : 0;
+      base[l] = minVal[c];
+      at += width[c];
+    }
+    const int* t = all.data();
+    for (size_t k = 0; k < n; k++, t += arity) {
+      uint64_t key = 0;
+      for (int c = 0; c < arity; c++) key |= (uint64_t)((unsigned)t[c] - lo[c]) << colShift[c];
+      bm[key >> 6] |= (uint64_t)1 << (key & 63);
+    }
+    MDDBuilder::buildFromBitmap(treeMDD[j], bm.data(), words, arity, shift.data(), mask.data(),
+                                base.data());
+  }
+  return true;
 }
 
 template <class Key>

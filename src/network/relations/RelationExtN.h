@@ -46,6 +46,11 @@ class RelationExtN : public RelationExt {
   template <class Key>
   void buildFromKeys(const uint32_t* rank, size_t n, const std::vector<std::vector<int>>& values);
 
+  // Builds the tries from a bitmap over the offsets of the n tuples of all
+  // from the column minima, when that bitmap takes no more memory than the
+  // tuples; returns false, building nothing, otherwise.
+  bool buildDense(const std::vector<int>& all, size_t n);
+
   // bigTable: maxArity tables of Variable::largestInter bits, all clear.
   // Tables over a huge range take memory only where bits are written.
   static void initBigTable(int maxArity);
