@@ -114,7 +114,7 @@ size_t nonEmptyGroups(const uint64_t* bm, size_t words, int s) {
 }  // namespace
 
 void MDDBuilder::buildFromBitmap(MDD& m, uint64_t* bm, size_t words, int arity, const int* shift,
-                                 const uint64_t* mask, const int* base) {
+                                 const uint64_t* mask, const int* base, uint64_t* rotated) {
   m.clear();
   if (words == 0 || arity <= 0 || arity > 64) return;
   // Level l has one node per distinct prefix of l + 1 values, that is per
@@ -141,6 +141,9 @@ void MDDBuilder::buildFromBitmap(MDD& m, uint64_t* bm, size_t words, int arity, 
       fst[l] = m.first[l].data();
     }
   }
+  // The rotation: the fields below level 0 move up by its width.
+  uint64_t low = ((uint64_t)1 << shift[0]) - 1;
+  int topBits = MDD::popcount(mask[0]);
   uint64_t prev = 0;
   bool started = false;
   for (size_t w = 0; w < words; w++) {
@@ -154,6 +157,10 @@ void MDDBuilder::buildFromBitmap(MDD& m, uint64_t* bm, size_t words, int arity, 
       int from = started ? levelOf[63 - __builtin_clzll(key ^ prev)] : 0;
       started = true;
       prev = key;
+      if (rotated) {
+        uint64_t r = ((key & low) << topBits) | (key >> shift[0]);
+        rotated[r >> 6] |= (uint64_t)1 << (r & 63);
+      }
       for (int l = from; l < arity; l++) {
         if (l + 1 < arity) fst[l][at[l]] = at[l + 1];
         val[l][at[l]++] = (int)((unsigned)base[l] + (unsigned)((key >> shift[l]) & mask[l]));
