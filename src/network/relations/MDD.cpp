@@ -116,7 +116,7 @@ size_t nonEmptyGroups(const uint64_t* bm, size_t words, int s) {
 void MDDBuilder::buildFromBitmap(MDD& m, uint64_t* bm, size_t words, int arity, const int* shift,
                                  const uint64_t* mask, const int* base, uint64_t* rotated) {
   m.clear();
-  if (words == 0 || arity <= 0 || arity > 64) return;
+  if (words == 0 || arity <= 0) return;
   // Level l has one node per distinct prefix of l + 1 values, that is per
   // non-empty group of the keys sharing the bits from shift[l] up.
   std::vector<size_t> count(arity);

@@ -295,7 +295,7 @@ TEST(RelationExtN, NarrowColumnsGiveTheSameTries) {
     std::vector<std::pair<int, int>> ranges;  // per column, lowest and highest value
     int tuples;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {{{0, 9}}, 7},
       {{{5, 5}, {-3, 0}}, 6},
       {{{0, 1}, {0, 1}, {0, 1}}, 20},
@@ -303,7 +303,11 @@ TEST(RelationExtN, NarrowColumnsGiveTheSameTries) {
       {{{0, 40}, {0, 40}, {0, 40}}, 3000},
       {{{INT_MAX - 3, INT_MAX}, {INT_MIN, INT_MIN + 40}, {-1, 1}}, 200},
       {{{0, 63}, {0, 0}, {0, 63}}, 1000},
+      {std::vector<std::pair<int, int>>(69, {1, 1}), 1},  // every field of 0 bits
   };
+  std::vector<std::pair<int, int>> longOne(69, {-4, -4});
+  longOne[30] = {0, 3};
+  cases.push_back({longOne, 40});  // more levels than a key has bits
   srand(11);
   for (size_t ci = 0; ci < cases.size(); ci++) {
     const Case& cs = cases[ci];
