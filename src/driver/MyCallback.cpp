@@ -160,8 +160,8 @@ void MyCallback::beginRelation(const string& name, int, int arity, int nbTuples,
     tupleValues.reserve((size_t)std::min<long long>((long long)nbTuples * arity, 1LL << 26));
   relationReference = name;
   currentArity = arity;
-  tupleMin.assign(arity > 0 ? arity : 0, INT_MAX);
-  tupleMax.assign(arity > 0 ? arity : 0, INT_MIN);
+  tupleMin.clear();
+  tupleMax.clear();
   currentSoft = false;
   if (relType == REL_SUPPORT)
     relSemantic = false;
@@ -177,7 +177,12 @@ void MyCallback::beginRelation(const string& name, int, int arity, int nbTuples,
 void MyCallback::addRelationTuple(int arity, int* tuple) {
   // The copies live end to end in one buffer; vecTuple points into it once
   // the relation is complete.  The bounds of each column are kept on the
-  // way, sparing the relation a pass over the buffer.
+  // way, sparing the relation a pass over the buffer (made at the first
+  // tuple: a huge announced arity costs nothing until values arrive).
+  if (firstTuple) {
+    tupleMin.assign(currentArity, INT_MAX);
+    tupleMax.assign(currentArity, INT_MIN);
+  }
   for (int i = 0; i < currentArity; i++) {
     int v = i < arity ? tuple[i] : 0;
     tupleValues.push_back(v);
