@@ -144,6 +144,14 @@ void MDDBuilder::buildFromBitmap(MDD& m, uint64_t* bm, size_t words, int arity, 
   // The rotation: the fields below level 0 move up by its width.
   uint64_t low = ((uint64_t)1 << shift[0]) - 1;
   int topBits = MDD::popcount(mask[0]);
+  // Most keys open a node on the last level only: that level's array,
+  // position, base and mask stay in locals.
+  const int last = arity - 1;
+  int* lastVal = val[last];
+  uint32_t lastAt = 0;
+  const unsigned lastBase = (unsigned)base[last];
+  const uint64_t lastMask = mask[last];
+  const int lastShift = shift[last];
   uint64_t prev = 0;
   bool started = false;
   for (size_t w = 0; w < words; w++) {
@@ -161,12 +169,16 @@ void MDDBuilder::buildFromBitmap(MDD& m, uint64_t* bm, size_t words, int arity, 
         uint64_t r = ((key & low) << topBits) | (key >> shift[0]);
         rotated[r >> 6] |= (uint64_t)1 << (r & 63);
       }
-      for (int l = from; l < arity; l++) {
-        if (l + 1 < arity) fst[l][at[l]] = at[l + 1];
-        val[l][at[l]++] = (int)((unsigned)base[l] + (unsigned)((key >> shift[l]) & mask[l]));
+      if (from < last) {
+        for (int l = from; l < last; l++) {
+          fst[l][at[l]] = l + 1 == last ? lastAt : at[l + 1];
+          val[l][at[l]++] = (int)((unsigned)base[l] + (unsigned)((key >> shift[l]) & mask[l]));
+        }
       }
+      lastVal[lastAt++] = (int)(lastBase + (unsigned)((key >> lastShift) & lastMask));
     } while (x);
   }
+  at[last] = lastAt;
   for (int l = 0; l + 1 < arity; l++) fst[l][at[l]] = at[l + 1];
   m.depth = arity;
   m.szRoot = (int)count[0];
