@@ -1,6 +1,7 @@
 #include "driver/MyCallback.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <iostream>
 #include <stdexcept>
@@ -159,6 +160,8 @@ void MyCallback::beginRelation(const string& name, int, int arity, int nbTuples,
     tupleValues.reserve((size_t)std::min<long long>((long long)nbTuples * arity, 1LL << 26));
   relationReference = name;
   currentArity = arity;
+  tupleMin.clear();
+  tupleMax.clear();
   currentSoft = false;
   if (relType == REL_SUPPORT)
     relSemantic = false;
@@ -173,11 +176,19 @@ void MyCallback::beginRelation(const string& name, int, int arity, int nbTuples,
 
 void MyCallback::addRelationTuple(int arity, int* tuple) {
   // The copies live end to end in one buffer; vecTuple points into it once
-  // the relation is complete.
-  if (arity == currentArity)
-    tupleValues.insert(tupleValues.end(), tuple, tuple + arity);
-  else
-    for (int i = 0; i < currentArity; i++) tupleValues.push_back(i < arity ? tuple[i] : 0);
+  // the relation is complete.  The bounds of each column are kept on the
+  // way, sparing the relation a pass over the buffer (made at the first
+  // tuple: a huge announced arity costs nothing until values arrive).
+  if (firstTuple) {
+    tupleMin.assign(currentArity, INT_MAX);
+    tupleMax.assign(currentArity, INT_MIN);
+  }
+  for (int i = 0; i < currentArity; i++) {
+    int v = i < arity ? tuple[i] : 0;
+    tupleValues.push_back(v);
+    if (v < tupleMin[i]) tupleMin[i] = v;
+    if (v > tupleMax[i]) tupleMax[i] = v;
+  }
   firstTuple = false;
 }
 
@@ -246,7 +257,7 @@ void MyCallback::endRelation() {
         new RelationExtNDec(relationReference, currentArity, relSemantic, vecTuple);
   } else {
     RelationExtN* r = new RelationExtN(relationReference, currentArity, relSemantic);
-    r->addTuples(std::move(tupleValues));
+    r->addTuples(std::move(tupleValues), tupleMin.data(), tupleMax.data());
     r->sortTabTuple();
     mapRel[relationReference] = r;
   }

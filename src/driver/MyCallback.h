@@ -126,7 +126,8 @@ class MyCallback : public CSPXMLParser::CSPParserCallback {
   std::map<std::vector<Variable*>, Constraint*> mapCont;
 
   std::vector<int*> vecTuple;
-  std::vector<int> tupleValues;  // the tuples of the relation being read
+  std::vector<int> tupleValues;         // the tuples of the relation being read
+  std::vector<int> tupleMin, tupleMax;  // their bounds, per column
   int currentArity = 0;
   int typeCSP = 0;
 

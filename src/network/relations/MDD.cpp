@@ -84,6 +84,109 @@ template void MDDBuilder::buildFromKeys<uint32_t>(MDD&, const uint32_t*, size_t,
 template void MDDBuilder::buildFromKeys<uint64_t>(MDD&, const uint64_t*, size_t, int, const int*,
                                                   const uint64_t*, const std::vector<int>* const*);
 
+namespace {
+// Number of aligned groups of 2^s consecutive bits of bm holding a set bit.
+size_t nonEmptyGroups(const uint64_t* bm, size_t words, int s) {
+  size_t count = 0;
+  if (s >= 6) {
+    size_t span = (size_t)1 << (s - 6);
+    for (size_t g = 0; g < words; g += span) {
+      uint64_t any = 0;
+      for (size_t w = g; w < g + span && w < words; w++) any |= bm[w];
+      count += any != 0;
+    }
+    return count;
+  }
+  // Smaller groups: fold each group onto its lowest bit, count those bits.
+  static const uint64_t lowest[6] = {~0ULL,
+                                     0x5555555555555555ULL,
+                                     0x1111111111111111ULL,
+                                     0x0101010101010101ULL,
+                                     0x0001000100010001ULL,
+                                     0x0000000100000001ULL};
+  for (size_t w = 0; w < words; w++) {
+    uint64_t x = bm[w];
+    for (int step = 1; step < (1 << s); step <<= 1) x |= x >> step;
+    count += (size_t)MDD::popcount(x & lowest[s]);
+  }
+  return count;
+}
+}  // namespace
+
+void MDDBuilder::buildFromBitmap(MDD& m, uint64_t* bm, size_t words, int arity, const int* shift,
+                                 const uint64_t* mask, const int* base, uint64_t* rotated) {
+  m.clear();
+  if (words == 0 || arity <= 0) return;
+  // Level l has one node per distinct prefix of l + 1 values, that is per
+  // non-empty group of the keys sharing the bits from shift[l] up.
+  std::vector<size_t> count(arity);
+  for (int l = 0; l < arity; l++) count[l] = nonEmptyGroups(bm, words, shift[l]);
+  if (count[arity - 1] == 0) return;
+  if (count[arity - 1] > 0xffffffffu) throw std::length_error("too many tuples in one relation");
+  // The level a bit of the key belongs to: two consecutive keys first
+  // differ at the level of the highest bit where they differ.
+  int levelOf[64] = {0};
+  for (int l = 0; l < arity; l++)
+    for (int b = shift[l]; b < 64 && ((mask[l] >> (b - shift[l])) & 1); b++) levelOf[b] = l;
+  m.vals.assign(arity, {});
+  m.first.assign(arity - 1, {});
+  std::vector<int*> val(arity);
+  std::vector<uint32_t*> fst(arity, nullptr);
+  std::vector<uint32_t> at(arity + 1, 0);
+  for (int l = 0; l < arity; l++) {
+    m.vals[l].resize(count[l]);
+    val[l] = m.vals[l].data();
+    if (l + 1 < arity) {
+      m.first[l].resize(count[l] + 1);
+      fst[l] = m.first[l].data();
+    }
+  }
+  // The rotation: the fields below level 0 move up by its width.
+  uint64_t low = ((uint64_t)1 << shift[0]) - 1;
+  int topBits = MDD::popcount(mask[0]);
+  // Most keys open a node on the last level only: that level's array,
+  // position, base and mask stay in locals.
+  const int last = arity - 1;
+  int* lastVal = val[last];
+  uint32_t lastAt = 0;
+  const unsigned lastBase = (unsigned)base[last];
+  const uint64_t lastMask = mask[last];
+  const int lastShift = shift[last];
+  uint64_t prev = 0;
+  bool started = false;
+  for (size_t w = 0; w < words; w++) {
+    uint64_t x = bm[w];
+    if (!x) continue;
+    bm[w] = 0;
+    do {
+      uint64_t key = ((uint64_t)w << 6) | (unsigned)__builtin_ctzll(x);
+      x &= x - 1;
+      // The first key opens a node on every level.
+      int from = started ? levelOf[63 - __builtin_clzll(key ^ prev)] : 0;
+      started = true;
+      prev = key;
+      if (rotated) {
+        uint64_t r = ((key & low) << topBits) | (key >> shift[0]);
+        rotated[r >> 6] |= (uint64_t)1 << (r & 63);
+      }
+      if (from < last) {
+        for (int l = from; l < last; l++) {
+          fst[l][at[l]] = l + 1 == last ? lastAt : at[l + 1];
+          val[l][at[l]++] = (int)((unsigned)base[l] + (unsigned)((key >> shift[l]) & mask[l]));
+        }
+      }
+      lastVal[lastAt++] = (int)(lastBase + (unsigned)((key >> lastShift) & lastMask));
+    } while (x);
+  }
+  at[last] = lastAt;
+  for (int l = 0; l + 1 < arity; l++) fst[l][at[l]] = at[l + 1];
+  m.depth = arity;
+  m.szRoot = (int)count[0];
+  m.sumSon = (int)count[arity - 1];
+  m.finish = true;
+  m.makeMasks();
+}
+
 void MDD::makeMasks() {
   rootMasked = false;
   rootBase = 0;
@@ -98,9 +201,19 @@ void MDD::makeMasks() {
   for (int l = 0; l + 1 < depth; l++) {
     const std::vector<int>& below = vals[l + 1];
     if (below.empty()) continue;
-    auto mm = std::minmax_element(below.begin(), below.end());
-    if ((long long)*mm.second - *mm.first >= 64) continue;
-    int base = *mm.first;
+    // Stop at the first value that makes the span too wide.
+    int lo = below[0], hi = below[0];
+    bool narrow = true;
+    for (int v : below) {
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+      if ((long long)hi - lo >= 64) {
+        narrow = false;
+        break;
+      }
+    }
+    if (!narrow) continue;
+    int base = lo;
     bases[l] = base;
     std::vector<uint64_t>& m = masks[l];
     m.assign(2 * vals[l].size(), 0);

@@ -144,6 +144,16 @@ class MDDBuilder {
   static void buildFromKeys(MDD& m, const Key* keys, size_t n, int arity, const int* shift,
                             const Key* mask, const std::vector<int>* const* levelValues);
 
+  // The same from a bitmap of keys: bit key of bm (words words) is set for
+  // each distinct tuple, whose value at level l is base[l] + ((key >>
+  // shift[l]) & mask[l]), level 0 in the most significant field.  Reading
+  // the set bits in order visits the tuples sorted; bm is left all clear.
+  // With rotated (as large as bm, all clear), sets there the bit of every
+  // key with its level-0 field moved to the bottom: the bitmap of the next
+  // rotation of the tuples.
+  static void buildFromBitmap(MDD& m, uint64_t* bm, size_t words, int arity, const int* shift,
+                              const uint64_t* mask, const int* base, uint64_t* rotated = nullptr);
+
  private:
   // Takes the laid-out levels of ranks, turns each rank of level l into its
   // value in *levelValues[l], and completes m.

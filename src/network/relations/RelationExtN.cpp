@@ -1,6 +1,7 @@
 #include "network/relations/RelationExtN.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <iostream>
 #include <stdexcept>
@@ -70,11 +71,23 @@ void radixSort(std::vector<Key>& keys, std::vector<Key>& tmp, int bits) {
 void RelationExtN::addTuples(std::vector<int>&& flat) {
   if (arity <= 0) return;
   size_t n = flat.size() / arity;
+  std::vector<int> lo(arity, INT_MAX), hi(arity, INT_MIN);
   for (size_t k = 0; k < n; k++)
     for (int i = 0; i < arity; i++) {
       int v = flat[k * arity + i];
-      if (v < minVal[i]) minVal[i] = v;
-      if (v > maxVal[i]) maxVal[i] = v;
+      if (v < lo[i]) lo[i] = v;
+      if (v > hi[i]) hi[i] = v;
+    }
+  addTuples(std::move(flat), lo.data(), hi.data());
+}
+
+void RelationExtN::addTuples(std::vector<int>&& flat, const int* lo, const int* hi) {
+  if (arity <= 0) return;
+  size_t n = flat.size() / arity;
+  if (n > 0)
+    for (int i = 0; i < arity; i++) {
+      if (lo[i] < minVal[i]) minVal[i] = lo[i];
+      if (hi[i] > maxVal[i]) maxVal[i] = hi[i];
     }
   flat.resize(n * arity);
   if (pending.empty())
@@ -93,6 +106,8 @@ void RelationExtN::sortTabTuple() {
   if (treeMDD[0].sumSon > 0) treeMDD[0].collect(all, arity);
   size_t n = all.size() / arity;
   if (n > 2147483647u) throw std::runtime_error("relation " + name + ": too many tuples");
+
+  if (buildDense(all, n)) return;
 
   // Every value is replaced, in place, by its rank among the distinct
   // values of its column, so that each trie's order comes from arity
@@ -158,6 +173,59 @@ void RelationExtN::sortTabTuple() {
     }
     MDDBuilder::build(treeMDD[j], rank, arity, values.data(), idx.data(), n, cols.data());
   }
+}
+
+bool RelationExtN::buildDense(std::vector<int>& all, size_t n) {
+  // Each tuple is one key, its offsets from the column minima as bit
+  // fields; a bitmap of the keys sorts them and drops the duplicates in one
+  // pass over the tuples, when its size is within that of the tuples.
+  std::vector<int> width(arity);
+  int bits = 0;
+  for (int c = 0; c < arity; c++) {
+    // Every tuple went through addTuple or addTuples, so [minVal, maxVal]
+    // holds every value of the column.
+    width[c] = bitsFor((size_t)((long long)maxVal[c] - minVal[c] + 1));
+    bits += width[c];
+  }
+  uint64_t budget = std::max<uint64_t>((uint64_t)n * arity * 32, (uint64_t)1 << 16);
+  if (bits > 40 || ((uint64_t)1 << bits) > budget) return false;
+  size_t words = (size_t)((((uint64_t)1 << bits) + 63) >> 6);
+  std::vector<int> shift(arity), base(arity), colShift(arity);
+  std::vector<uint64_t> mask(arity);
+  // Trie j: level l holds position (l + j) mod arity, level 0 in the most
+  // significant field.
+  auto fields = [&](int j) {
+    int at = 0;
+    for (int l = arity - 1; l >= 0; l--) {
+      int c = (l + j) % arity;
+      shift[l] = at;
+      colShift[c] = at;
+      mask[l] = width[c] ? (((uint64_t)1 << width[c]) - 1) : 0;
+      base[l] = minVal[c];
+      at += width[c];
+    }
+  };
+  fields(0);
+  std::vector<uint64_t> bm(words, 0);
+  std::vector<unsigned> lo(arity);
+  for (int c = 0; c < arity; c++) lo[c] = (unsigned)minVal[c];
+  const int* t = all.data();
+  for (size_t k = 0; k < n; k++, t += arity) {
+    uint64_t key = 0;
+    for (int c = 0; c < arity; c++) key |= (uint64_t)((unsigned)t[c] - lo[c]) << colShift[c];
+    bm[key >> 6] |= (uint64_t)1 << (key & 63);
+  }
+  // The bitmap holds them all now; each trie's layout fills the next
+  // trie's bitmap (the same keys, rotated).
+  std::vector<int>().swap(all);
+  std::vector<uint64_t> next(arity > 1 ? words : 0, 0);
+  for (int j = 0; j < arity; j++) {
+    fields(j);
+    MDDBuilder::buildFromBitmap(treeMDD[j], bm.data(), words, arity, shift.data(), mask.data(),
+                                base.data(), j + 1 < arity ? next.data() : nullptr);
+    bm.swap(next);
+  }
+  return true;
 }
 
 template <class Key>

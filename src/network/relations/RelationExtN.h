@@ -34,6 +34,9 @@ class RelationExtN : public RelationExt {
   void addTuple(int* t) override;
   // Adds the tuples stored one after another in flat, taking its storage.
   void addTuples(std::vector<int>&& flat);
+  // The same when the bounds of each column i of those tuples are known to
+  // be lo[i] and hi[i].
+  void addTuples(std::vector<int>&& flat, const int* lo, const int* hi);
   void sortTabTuple();
   bool isTuple(int* t) override;
   int state(int, int) override { return 3; }
@@ -45,6 +48,12 @@ class RelationExtN : public RelationExt {
   // the values) when every tuple's ranks fit one Key.
   template <class Key>
   void buildFromKeys(const uint32_t* rank, size_t n, const std::vector<std::vector<int>>& values);
+
+  // Builds the tries from a bitmap over the offsets of the n tuples of all
+  // from the column minima, when that bitmap takes no more memory than the
+  // tuples, releasing all on the way; returns false, building nothing and
+  // leaving all as it is, otherwise.
+  bool buildDense(std::vector<int>& all, size_t n);
 
   // bigTable: maxArity tables of Variable::largestInter bits, all clear.
   // Tables over a huge range take memory only where bits are written.

@@ -286,6 +286,62 @@ TEST(RelationExtN, LongTuplesGiveTheSameTries) {
   }
 }
 
+// Columns over narrow ranges take the bitmap build: fields of 0 bits (one
+// value), of fewer than 6 bits (several prefixes in one word of the bitmap),
+// negative values, dense and sparse tables, duplicates.  Columns wholly
+// beyond +-10^8 get wider bounds and take the sorting build.
+TEST(RelationExtN, NarrowColumnsGiveTheSameTries) {
+  struct Case {
+    std::vector<std::pair<int, int>> ranges;  // per column, lowest and highest value
+    int tuples;
+  };
+  std::vector<Case> cases = {
+      {{{0, 9}}, 7},
+      {{{5, 5}, {-3, 0}}, 6},
+      {{{0, 1}, {0, 1}, {0, 1}}, 20},
+      {{{-2, 2}, {7, 7}, {0, 3}, {100, 130}}, 300},
+      {{{0, 40}, {0, 40}, {0, 40}}, 3000},
+      {{{INT_MAX - 3, INT_MAX}, {INT_MIN, INT_MIN + 40}, {-1, 1}}, 200},
+      {{{0, 63}, {0, 0}, {0, 63}}, 1000},
+      {std::vector<std::pair<int, int>>(69, {1, 1}), 1},  // every field of 0 bits
+  };
+  std::vector<std::pair<int, int>> longOne(69, {-4, -4});
+  longOne[30] = {0, 3};
+  cases.push_back({longOne, 40});  // more levels than a key has bits
+  srand(11);
+  for (size_t ci = 0; ci < cases.size(); ci++) {
+    const Case& cs = cases[ci];
+    int arity = (int)cs.ranges.size();
+    RelationExtN r("R", arity, false);
+    std::set<Tuple> set;
+    for (int k = 0; k < cs.tuples; k++) {
+      Tuple t(arity);
+      for (int c = 0; c < arity; c++) {
+        long long lo = cs.ranges[c].first, hi = cs.ranges[c].second;
+        // The ends of each range always occur, as the builder's bounds.
+        long long v = k < 2 ? (k == 0 ? lo : hi) : lo + rand() % (hi - lo + 1);
+        t[c] = (int)v;
+      }
+      set.insert(t);
+      r.addTuple(t.data());
+      if (k % 3 == 0) r.addTuple(t.data());
+    }
+    r.sortTabTuple();
+    for (int j = 0; j < arity; j++) {
+      std::set<Tuple> rot;
+      for (const Tuple& t : set) rot.insert(rotate(t, j));
+      EXPECT_EQ(content(r.getMDDToInd(j)), std::vector<Tuple>(rot.begin(), rot.end()))
+          << "case " << ci << " trie " << j;
+    }
+    for (Tuple t : set) {
+      EXPECT_TRUE(r.isTuple(t.data()));
+      int hi = cs.ranges[arity - 1].second;
+      t[arity - 1] = hi < INT_MAX ? hi + 1 : cs.ranges[arity - 1].first - 1;  // outside the range
+      EXPECT_FALSE(r.isTuple(t.data()));
+    }
+  }
+}
+
 TEST(RelationExtN, TuplesAddedAfterSortingAreFound) {
   RelationExtN r("R", 2, false);
   int a[] = {3, 4}, b[] = {1, 9}, c[] = {3, 1};
