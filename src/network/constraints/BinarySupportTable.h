@@ -21,6 +21,10 @@ class BinarySupportTable {
 
   uint64_t* bits[2] = {nullptr, nullptr};
   int rowWords[2] = {0, 0};
+  // Scratch of revise: one bit per declared value of the other position,
+  // set while the value is live, and one more word for the bit of the
+  // residue "none" (index initSize, never set).
+  uint64_t* live = nullptr;
 
   long long pairsHeld = 0;
 
@@ -30,7 +34,9 @@ class BinarySupportTable {
   void reset() {
     delete[] bits[0];
     delete[] bits[1];
+    delete[] live;
     bits[0] = bits[1] = nullptr;
+    live = nullptr;
     pairsBudget += pairsHeld;
     pairsHeld = 0;
   }
@@ -48,6 +54,7 @@ class BinarySupportTable {
       rowWords[p] = words > 0 ? words : 1;
       bits[p] = new uint64_t[(size_t)rowWords[p] * (v[p]->initSize > 0 ? v[p]->initSize : 1)]();
     }
+    live = new uint64_t[(rowWords[0] > rowWords[1] ? rowWords[0] : rowWords[1]) + 1]();
     for (int a = 0; a < x->initSize; a++)
       for (int b = 0; b < y->initSize; b++)
         if (ok(x->records[a].dom, y->records[b].dom)) {
@@ -74,5 +81,100 @@ class BinarySupportTable {
     }
     *tried = S;
     return nullptr;
+  }
+
+  // Revision state lent by the owning constraint: res[pos][k] is the
+  // declared index in the other variable of the residual support of value
+  // k at pos (the other variable's initSize for none); verdict[pos][k],
+  // when given, is 1 for a value every pair supports (kept without check),
+  // 2 for a value no pair supports (dropped without check), 3 otherwise.
+  unsigned* res[2] = {nullptr, nullptr};
+  const unsigned char* verdict[2] = {nullptr, nullptr};
+
+  // Arc revision of v (position pos) against the other variable w (w != v)
+  // with residual supports.  A value whose residue is live stays for free;
+  // otherwise its verdict may settle it, else the first compatible value
+  // in w's live order is searched, counting the values examined as checks
+  // (all S when there is none), and becomes the residue.  Values leave as
+  // by Variable::removeInfoVal, in the same order, so the domain ends in
+  // the same permutation as a value-by-value revision.  The live values of
+  // w are first read into a bit set, so that residue and "no support"
+  // tests are one bit or a few words of the row, with no record read.
+  bool revise(int pos, Variable* v, Variable* w, uint64_t& checks) {
+    if (w->initSize < 64) return reviseWith<true>(pos, v, w, checks);
+    return reviseWith<false>(pos, v, w, checks);
+  }
+
+ private:
+  // oneWord: w has fewer than 64 values (the residue "none" included), so
+  // its live set is a single word held in a register.
+  template <bool oneWord>
+  bool reviseWith(int pos, Variable* v, Variable* w, uint64_t& checks) {
+    int S = w->sizeDom;
+    InfoValueVar** wv = w->infoVal;
+    const InfoValueVar* wrec = w->records;
+    int words = rowWords[pos];
+    uint64_t one = 0;
+    uint64_t* L = live;
+    if (oneWord) {
+      for (int j = 0; j < S; j++) one |= (uint64_t)1 << (unsigned)(wv[j] - wrec);
+    } else {
+      for (int q = 0; q <= words; q++) L[q] = 0;
+      for (int j = 0; j < S; j++) {
+        unsigned q = (unsigned)(wv[j] - wrec);
+        L[q >> 6] |= (uint64_t)1 << (q & 63);
+      }
+    }
+    unsigned* rs = res[pos];
+    const unsigned char* vd = verdict[pos];
+    InfoValueVar** vv = v->infoVal;
+    const InfoValueVar* vrec = v->records;
+    int n = v->sizeDom;
+    int before = n;
+    uint64_t count = 0;
+    int i = 0;
+    while (i < n) {
+      InfoValueVar* a = vv[i];
+      unsigned k = (unsigned)(a - vrec);
+      unsigned r = rs[k];
+      bool held = oneWord ? (one >> r) & 1 : (L[r >> 6] >> (r & 63)) & 1;
+      if (held) {
+        i++;
+        continue;
+      }
+      int st = vd ? vd[k] : 3;
+      if (st == 1) {
+        i++;
+        continue;
+      }
+      if (st == 3) {
+        const uint64_t* rw = row(pos, k);
+        uint64_t any;
+        if (oneWord) {
+          any = rw[0] & one;
+        } else {
+          any = 0;
+          for (int q = 0; q < words; q++) any |= rw[q] & L[q];
+        }
+        if (any) {
+          int j = 0;
+          unsigned q = (unsigned)(wv[0] - wrec);
+          while (!test(rw, q)) q = (unsigned)(wv[++j] - wrec);
+          count += (uint64_t)(j + 1);
+          rs[k] = q;
+          i++;
+          continue;
+        }
+        count += (uint64_t)S;
+      }
+      InfoValueVar* b = vv[--n];
+      vv[i] = b;
+      vv[n] = a;
+      b->header.posInVar = i;
+      a->header.posInVar = n;
+    }
+    v->sizeDom = n;
+    checks += count;
+    return n < before;
   }
 };
