@@ -101,11 +101,76 @@ class BinarySupportTable {
   // w are first read into a bit set, so that residue and "no support"
   // tests are one bit or a few words of the row, with no record read.
   bool revise(int pos, Variable* v, Variable* w, uint64_t& checks) {
-    if (w->initSize < 64) return reviseWith<true>(pos, v, w, checks);
+    if (w->initSize < 64) {
+      if (v->initSize <= 64) return reviseSmall(pos, v, w, checks);
+      return reviseWith<true>(pos, v, w, checks);
+    }
     return reviseWith<false>(pos, v, w, checks);
   }
 
  private:
+  // Both variables small: w's live set is one word, and the positions of
+  // v whose residue is dead are found first, without a branch per value,
+  // as a word of positions.  They are then visited in increasing order;
+  // a removal brings the last live value to the vacated position, where
+  // it is looked at next if it needs a look, exactly as a scan of the
+  // positions would do.
+  bool reviseSmall(int pos, Variable* v, Variable* w, uint64_t& checks) {
+    int S = w->sizeDom;
+    InfoValueVar** wv = w->infoVal;
+    const InfoValueVar* wrec = w->records;
+    uint64_t one = 0;
+    for (int j = 0; j < S; j++) one |= (uint64_t)1 << (unsigned)(wv[j] - wrec);
+    const unsigned* rs = res[pos];
+    InfoValueVar** vv = v->infoVal;
+    const InfoValueVar* vrec = v->records;
+    int n = v->sizeDom;
+    uint64_t need = 0;
+    for (int i = 0; i < n; i++) need |= (~(one >> rs[vv[i] - vrec]) & 1) << i;
+    if (!need) return false;
+    return visit(pos, v, wv, wrec, S, one, n, need, checks);
+  }
+
+  bool visit(int pos, Variable* v, InfoValueVar** wv, const InfoValueVar* wrec, int S, uint64_t one,
+             int n, uint64_t need, uint64_t& checks) {
+    unsigned* rs = res[pos];
+    const unsigned char* vd = verdict[pos];
+    InfoValueVar** vv = v->infoVal;
+    const InfoValueVar* vrec = v->records;
+    int before = n;
+    uint64_t count = 0;
+    do {
+      int i = __builtin_ctzll(need);
+      need &= need - 1;
+      InfoValueVar* a = vv[i];
+      unsigned k = (unsigned)(a - vrec);
+      int st = vd ? vd[k] : 3;
+      if (st == 1) continue;
+      if (st == 3) {
+        const uint64_t* rw = row(pos, k);
+        if (rw[0] & one) {
+          int j = 0;
+          unsigned q = (unsigned)(wv[0] - wrec);
+          while (!((rw[0] >> q) & 1)) q = (unsigned)(wv[++j] - wrec);
+          count += (uint64_t)(j + 1);
+          rs[k] = q;
+          continue;
+        }
+        count += (uint64_t)S;
+      }
+      InfoValueVar* b = vv[--n];
+      vv[i] = b;
+      vv[n] = a;
+      b->header.posInVar = i;
+      a->header.posInVar = n;
+      uint64_t moved = (uint64_t)1 << n;
+      if (need & moved) need ^= moved | ((uint64_t)1 << i);
+    } while (need);
+    v->sizeDom = n;
+    checks += count;
+    return n < before;
+  }
+
   // oneWord: w has fewer than 64 values (the residue "none" included), so
   // its live set is a single word held in a register.
   template <bool oneWord>
