@@ -83,6 +83,24 @@ class BinarySupportTable {
     return nullptr;
   }
 
+  // Whether every pair of live values is allowed, x and y being the
+  // variables at positions 0 and 1.
+  bool universal(const Variable* x, const Variable* y) {
+    int words = rowWords[0];
+    uint64_t* L = live;
+    for (int q = 0; q < words; q++) L[q] = 0;
+    for (int j = 0; j < y->sizeDom; j++) {
+      unsigned q = (unsigned)(y->infoVal[j] - y->records);
+      L[q >> 6] |= (uint64_t)1 << (q & 63);
+    }
+    for (int i = 0; i < x->sizeDom; i++) {
+      const uint64_t* r = row(0, (unsigned)(x->infoVal[i] - x->records));
+      for (int q = 0; q < words; q++)
+        if (L[q] & ~r[q]) return false;
+    }
+    return true;
+  }
+
   // Revision state lent by the owning constraint: res[pos][k] is the
   // declared index in the other variable of the residual support of value
   // k at pos (the other variable's initSize for none); verdict[pos][k],
