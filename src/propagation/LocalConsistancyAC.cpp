@@ -92,11 +92,31 @@ static inline bool reviseArc(Constraint* c, Variable* v, int pos) {
 
 template <class L>
 bool LocalConsistancyAC::propagateT(L* lp) {
+  // The live word of the last small variable revised against (the arcs a
+  // change queues all look into the same variable), valid until that
+  // variable changes; any other revision voids it too.
+  Variable* wordOf = nullptr;
+  uint64_t word = 0;
   while (!lp->isEmpty()) {
     Couple& e = lp->pop();
     Constraint* c = e.c;
     Variable* v = e.v;
-    if (!reviseArc(c, v, e.position)) continue;
+    int pos = e.position;
+    bool changed;
+    BinarySupportTable* t = c->binary;
+    Variable* w = t ? c->scope[1 - pos] : nullptr;
+    if (t && BinarySupportTable::small(v, w)) {
+      if (w != wordOf) {
+        word = BinarySupportTable::liveWord(w);
+        wordOf = w;
+      }
+      changed = t->reviseSmall(pos, v, w, word, Constraint::nbChecks);
+    } else {
+      changed = reviseArc(c, v, pos);
+      if (!t) wordOf = nullptr;
+    }
+    if (!changed) continue;
+    if (v == wordOf) wordOf = nullptr;
     c->active = true;
     if (v->sizeDom == 0) {
       increase(c);

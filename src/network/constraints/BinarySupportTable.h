@@ -120,25 +120,36 @@ class BinarySupportTable {
   // tests are one bit or a few words of the row, with no record read.
   bool revise(int pos, Variable* v, Variable* w, uint64_t& checks) {
     if (w->initSize < 64) {
-      if (v->initSize <= 64) return reviseSmall(pos, v, w, checks);
+      if (v->initSize <= 64) return reviseSmall(pos, v, w, liveWord(w), checks);
       return reviseWith<true>(pos, v, w, checks);
     }
     return reviseWith<false>(pos, v, w, checks);
   }
 
- private:
-  // Both variables small: w's live set is one word, and the positions of
-  // v whose residue is dead are found first, without a branch per value,
-  // as a word of positions.  They are then visited in increasing order;
-  // a removal brings the last live value to the vacated position, where
-  // it is looked at next if it needs a look, exactly as a scan of the
-  // positions would do.
-  bool reviseSmall(int pos, Variable* v, Variable* w, uint64_t& checks) {
+  // Whether revise(pos, v, w) may be reviseSmall: both variables small.
+  static bool small(const Variable* v, const Variable* w) {
+    return w->initSize < 64 && v->initSize <= 64;
+  }
+  // The live values of w (fewer than 64 values) as one word, bit k for
+  // the value of declared index k.
+  static uint64_t liveWord(const Variable* w) {
+    uint64_t one = 0;
+    for (int j = 0, S = w->sizeDom; j < S; j++)
+      one |= (uint64_t)1 << (unsigned)(w->infoVal[j] - w->records);
+    return one;
+  }
+
+  // revise when small(v, w), one being liveWord(w) (which a caller
+  // revising several arcs towards the same unchanged w reads once).  The
+  // positions of v whose residue is dead are found first, without a
+  // branch per value, as a word of positions.  They are then visited in
+  // increasing order; a removal brings the last live value to the vacated
+  // position, where it is looked at next if it needs a look, exactly as a
+  // scan of the positions would do.
+  bool reviseSmall(int pos, Variable* v, Variable* w, uint64_t one, uint64_t& checks) {
     int S = w->sizeDom;
     InfoValueVar** wv = w->infoVal;
     const InfoValueVar* wrec = w->records;
-    uint64_t one = 0;
-    for (int j = 0; j < S; j++) one |= (uint64_t)1 << (unsigned)(wv[j] - wrec);
     const unsigned* rs = res[pos];
     InfoValueVar** vv = v->infoVal;
     const InfoValueVar* vrec = v->records;
@@ -149,6 +160,7 @@ class BinarySupportTable {
     return visit(pos, v, wv, wrec, S, one, n, need, checks);
   }
 
+ private:
   bool visit(int pos, Variable* v, InfoValueVar** wv, const InfoValueVar* wrec, int S, uint64_t one,
              int n, uint64_t need, uint64_t& checks) {
     unsigned* rs = res[pos];
