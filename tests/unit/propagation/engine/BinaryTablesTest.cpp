@@ -1,7 +1,8 @@
 // The engine revises binary constraints over support tables without going
 // through the constraint.  A search over such a network must be the search
 // over the tuple tests: same answers, same checks, same order of the values
-// in every domain, decision after decision, also when the conflict tables
+// in every domain, decision after decision, over small and large domains
+// alike, also when the conflict tables
 // of the preprocessing (which the direct path does not read) are built
 // before or after the support tables.
 
@@ -19,20 +20,30 @@ using namespace support;
 
 namespace {
 
-constexpr int lo = -2, d = 7;
+constexpr int lo = -2;
 
-// Random network of binary extension constraints over lo .. lo + d - 1.
+// Random network of binary extension constraints; most variables have 7
+// values, a few 70 (arcs between them and small ones take the engine's
+// other path).
 Net extNet(unsigned seed) {
-  MakeConstraint make = [](Net& n, std::vector<Variable*> sc, Pred p) {
-    auto* r = new RelationExtBin("R", lo, lo + d - 1, lo, lo + d - 1, false);
-    for (int a = lo; a < lo + d; a++)
-      for (int b = lo; b < lo + d; b++) {
-        int t[2] = {a, b};
-        if (p(t)) r->addTuple(t);
-      }
-    n.addConstraint(new ConstraintExtBin("C", sc.data(), r, 2, (int)n.cons.size()));
-  };
-  return randomNet(seed, 9, d, lo, 0.6, 0.3, 0, make);
+  std::mt19937 rng(seed);
+  Net net;
+  for (int i = 0; i < 9; i++) net.addVarRange(lo, lo + (i % 4 == 3 ? 69 : 6));
+  for (int i = 0; i < 9; i++)
+    for (int j = i + 1; j < 9; j++) {
+      if (rng() % 10 >= 6) continue;
+      Variable* x = net.vars[i];
+      Variable* y = net.vars[j];
+      auto* r = new RelationExtBin("R", lo, lo + x->initSize - 1, lo, lo + y->initSize - 1, false);
+      for (int a = 0; a < x->initSize; a++)
+        for (int b = 0; b < y->initSize; b++) {
+          int t[2] = {lo + a, lo + b};
+          if (rng() % 10 >= 3) r->addTuple(t);
+        }
+      Variable* sc[2] = {x, y};
+      net.addConstraint(new ConstraintExtBin("C", sc, r, 2, (int)net.cons.size()));
+    }
+  return net;
 }
 
 struct Side {
@@ -75,7 +86,7 @@ TEST(EngineBinaryTables, SearchIsTheSearchOverTheTupleTests) {
       std::mt19937 rng(seed);
       Side s[2] = {{extNet(seed), nullptr, true}, {extNet(seed), nullptr, false}};
       for (Side& x : s) {
-        x.ac = new LocalConsistancyAC(x.net.cons, x.net.vars, 2, d);
+        x.ac = new LocalConsistancyAC(x.net.cons, x.net.vars, 2, 70);
         if (prepros == 1) x.run([&] { return x.ac->initPrepros(false); });
       }
       int r0 = s[0].run([&] { return s[0].ac->init(false); });
@@ -119,4 +130,49 @@ TEST(EngineBinaryTables, SearchIsTheSearchOverTheTupleTests) {
         ASSERT_EQ(orders(s[0].net), orders(s[1].net)) << "step " << step;
       }
     }
+}
+
+// A run of arcs looking into x, interrupted by an arc that removes a value
+// of x: the arcs after it see x without that value.
+TEST(EngineBinaryTables, AnArcThatShrinksAVariableIsSeenByTheNextArcsIntoIt) {
+  Net net;
+  Variable* y = net.addVarRange(0, 6);
+  Variable* x = net.addVarRange(0, 6);
+  Variable* q = net.addVarRange(0, 6);
+  Variable* z = net.addVarRange(0, 69);  // large: the arc (x, z) takes the other path
+  auto pairs = [](Variable* a, Variable* b, bool (*ok)(int, int)) {
+    auto* r = new RelationExtBin("R", 0, a->initSize - 1, 0, b->initSize - 1, false);
+    for (int i = 0; i < a->initSize; i++)
+      for (int j = 0; j < b->initSize; j++)
+        if (ok(i, j)) {
+          int t[2] = {i, j};
+          r->addTuple(t);
+        }
+    return r;
+  };
+  Variable* yx[2] = {y, x};
+  Variable* xz[2] = {x, z};
+  Variable* qx[2] = {q, x};
+  auto* any = new ConstraintExtBin("any", yx, pairs(y, x, [](int, int) { return true; }), 2, 0);
+  auto* eqz =
+      new ConstraintExtBin("eqz", xz, pairs(x, z, [](int a, int b) { return a == b; }), 2, 1);
+  auto* eqx =
+      new ConstraintExtBin("eqx", qx, pairs(q, x, [](int a, int b) { return a == b; }), 2, 2);
+  for (Constraint* c : {(Constraint*)any, (Constraint*)eqz, (Constraint*)eqx}) net.addConstraint(c);
+  LocalConsistancyAC ac(net.cons, net.vars, 2, 70);
+  // A first revision builds the tables; q = 0 finds its support x = 0
+  // (its residue from now on).
+  any->revise(y, 0);
+  eqz->revise(x, 0);
+  eqx->revise(q, 0);
+  ASSERT_EQ(q->sizeDom, 7);
+  ASSERT_TRUE(any->binary && eqz->binary && eqx->binary);
+  z->removeInfoVal(z->positionDom(0));
+  ListPropagate* lp = ac.getLPropagate();
+  lp->add(any, y, 0);  // looks into x
+  lp->add(eqz, x, 0);  // removes x = 0
+  lp->add(eqx, q, 0);  // looks into x again: q = 0 has lost its support
+  EXPECT_FALSE(ac.propagate());
+  EXPECT_EQ(q->positionDom(0), -1);
+  EXPECT_EQ(x->positionDom(0), -1);
 }
