@@ -108,10 +108,18 @@ class BinarySupportTable {
   // 2 for a value no pair supports (dropped without check), 3 otherwise.
   unsigned* res[2] = {nullptr, nullptr};
   const unsigned char* verdict[2] = {nullptr, nullptr};
+  // Conflict counts of the preprocessing, when built: conflicts[pos][k]
+  // pairs of value k at pos are forbidden, maxConflicts[pos] is the
+  // largest count of a live value at pos.  A value with fewer conflicts
+  // than the other variable has live values keeps a support for sure.
+  const int* conflicts[2] = {nullptr, nullptr};
+  const int* maxConflicts = nullptr;
 
   // Arc revision of v (position pos) against the other variable w (w != v)
-  // with residual supports.  A value whose residue is live stays for free;
-  // otherwise its verdict may settle it, else the first compatible value
+  // with residual supports.  A value whose residue is live, or whose
+  // conflicts are fewer than w's live values, stays for free (and all of
+  // them when every value's are); otherwise its verdict may settle it,
+  // else the first compatible value
   // in w's live order is searched, counting the values examined as checks
   // (all S when there is none), and becomes the residue.  Values leave as
   // by Variable::removeInfoVal, in the same order, so the domain ends in
@@ -148,6 +156,7 @@ class BinarySupportTable {
   // scan of the positions would do.
   bool reviseSmall(int pos, Variable* v, Variable* w, uint64_t one, uint64_t& checks) {
     int S = w->sizeDom;
+    if (maxConflicts && maxConflicts[pos] < S) return false;
     InfoValueVar** wv = w->infoVal;
     const InfoValueVar* wrec = w->records;
     const unsigned* rs = res[pos];
@@ -165,6 +174,7 @@ class BinarySupportTable {
              int n, uint64_t need, uint64_t& checks) {
     unsigned* rs = res[pos];
     const unsigned char* vd = verdict[pos];
+    const int* tc = conflicts[pos];
     InfoValueVar** vv = v->infoVal;
     const InfoValueVar* vrec = v->records;
     int before = n;
@@ -174,6 +184,7 @@ class BinarySupportTable {
       need &= need - 1;
       InfoValueVar* a = vv[i];
       unsigned k = (unsigned)(a - vrec);
+      if (tc && tc[k] < S) continue;
       int st = vd ? vd[k] : 3;
       if (st == 1) continue;
       if (st == 3) {
@@ -206,6 +217,7 @@ class BinarySupportTable {
   template <bool oneWord>
   bool reviseWith(int pos, Variable* v, Variable* w, uint64_t& checks) {
     int S = w->sizeDom;
+    if (maxConflicts && maxConflicts[pos] < S) return false;
     InfoValueVar** wv = w->infoVal;
     const InfoValueVar* wrec = w->records;
     int words = rowWords[pos];
@@ -222,6 +234,7 @@ class BinarySupportTable {
     }
     unsigned* rs = res[pos];
     const unsigned char* vd = verdict[pos];
+    const int* tc = conflicts[pos];
     InfoValueVar** vv = v->infoVal;
     const InfoValueVar* vrec = v->records;
     int n = v->sizeDom;
@@ -233,7 +246,7 @@ class BinarySupportTable {
       unsigned k = (unsigned)(a - vrec);
       unsigned r = rs[k];
       bool held = oneWord ? (one >> r) & 1 : (L[r >> 6] >> (r & 63)) & 1;
-      if (held) {
+      if (held || (tc && tc[k] < S)) {
         i++;
         continue;
       }

@@ -44,9 +44,14 @@ void ConstraintExtBin::buildTables() {
     sup.res[p] = lastSupport[p];
     sup.verdict[p] = verdict[p];
   }
-  // The conflict counts of the preprocessing add a shortcut the tables
-  // alone do not take.
-  if (scope[0] != scope[1] && !preprosPerform) binary = &sup;
+  lendConflicts();
+  if (scope[0] != scope[1]) binary = &sup;
+}
+
+void ConstraintExtBin::lendConflicts() {
+  if (!preprosPerform) return;
+  for (int p = 0; p < 2; p++) sup.conflicts[p] = tabConflict[p];
+  sup.maxConflicts = tabVarConflict;
 }
 
 inline int ConstraintExtBin::stateOf(int pos, InfoValueVar* a) {
@@ -80,7 +85,7 @@ bool ConstraintExtBin::revise(Variable* v, int pos) {
   if (!tablesTried) buildTables();
   unsigned* ls = lastSupport[pos];
   const int* tc = preprosPerform ? tabConflict[pos] : nullptr;
-  if (sup.built() && v != w && !tc) return sup.revise(pos, v, w, nbChecks);
+  if (sup.built() && v != w) return sup.revise(pos, v, w, nbChecks);
   int i = 0;
   while (i < v->sizeDom) {
     InfoValueVar* a = v->infoVal[i];
@@ -165,7 +170,7 @@ bool ConstraintExtBin::initTabConflit() {
   initTabVarConflict();
   soonCreate = true;
   preprosPerform = true;
-  binary = nullptr;
+  lendConflicts();
   return true;
 }
 

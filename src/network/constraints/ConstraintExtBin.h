@@ -47,6 +47,9 @@ class ConstraintExtBin : public Constraint {
   unsigned char* verdict[2];
 
   void buildTables();
+  // Once the conflict tables exist, the support tables' revision reads
+  // them too.
+  void lendConflicts();
   // Verdict of the relation on value record a of position pos (1, 2 or 3).
   inline int stateOf(int pos, InfoValueVar* a);
   // First live value of the other variable supporting a (counting checks),
