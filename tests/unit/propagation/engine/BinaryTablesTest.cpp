@@ -2,9 +2,9 @@
 // through the constraint.  A search over such a network must be the search
 // over the tuple tests: same answers, same checks, same order of the values
 // in every domain, decision after decision, over small and large domains
-// alike, also when the conflict tables
-// of the preprocessing (which the direct path does not read) are built
-// before or after the support tables.
+// alike, also when the conflict counts of the preprocessing (whose
+// shortcuts the direct path takes as well) are built before or after the
+// support tables.
 
 #include <gtest/gtest.h>
 
@@ -80,6 +80,7 @@ std::vector<std::vector<int>> orders(const Net& net) {
 
 TEST(EngineBinaryTables, SearchIsTheSearchOverTheTupleTests) {
   // 0: no preprocessing; 1: conflict tables first; 2: support tables first.
+  int direct[3] = {0, 0, 0};
   for (int prepros = 0; prepros < 3; prepros++)
     for (unsigned seed = 1; seed <= 25; seed++) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " prepros " + std::to_string(prepros));
@@ -95,11 +96,6 @@ TEST(EngineBinaryTables, SearchIsTheSearchOverTheTupleTests) {
       if (r0 == 1) continue;
       if (prepros == 2)
         for (Side& x : s) x.run([&] { return x.ac->initPrepros(false); });
-      if (prepros == 0) {
-        int direct = 0;
-        for (Constraint* c : s[0].net.cons) direct += c->binary != nullptr;
-        ASSERT_GT(direct, 0) << "support tables revised directly";
-      }
       for (int step = 0; step < 40; step++) {
         std::vector<int> open;
         for (int i = 0; i < (int)s[0].net.vars.size(); i++)
@@ -129,7 +125,9 @@ TEST(EngineBinaryTables, SearchIsTheSearchOverTheTupleTests) {
         ASSERT_EQ(s[0].checks, s[1].checks) << "step " << step;
         ASSERT_EQ(orders(s[0].net), orders(s[1].net)) << "step " << step;
       }
+      for (Constraint* c : s[0].net.cons) direct[prepros] += c->binary != nullptr;
     }
+  for (int n : direct) EXPECT_GT(n, 0) << "support tables revised directly";
 }
 
 // A run of arcs looking into x, interrupted by an arc that removes a value
