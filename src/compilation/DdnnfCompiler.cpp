@@ -7,6 +7,7 @@
 
 #include "network/Invariants.h"
 #include "network/Variable.h"
+#include "network/constraints/BinarySupportTable.h"
 #include "network/constraints/Constraint.h"
 #include "search/Branching.h"
 
@@ -50,6 +51,14 @@ bool smallEnoughForUniversality(const Constraint* c) {
     if (p > maxUniversalCombinations) return false;
   }
   return true;
+}
+
+// Whether c allows every tuple of live values; a binary constraint over
+// support tables answers from its rows (no tuple test, so no check either
+// way).
+bool universalNow(Constraint* c) {
+  if (c->binary) return c->binary->universal(c->scope[0], c->scope[1]);
+  return c->isUniversal();
 }
 
 }  // namespace
@@ -468,7 +477,7 @@ void DdnnfCompiler::detectUniversalConstraint(std::vector<Constraint*>& universa
       }
     }
   for (Constraint* c : candidates)
-    if (c->isuniversal == -1 && smallEnoughForUniversality(c) && c->isUniversal()) {
+    if (c->isuniversal == -1 && smallEnoughForUniversality(c) && universalNow(c)) {
       nbUniversalDetected++;
       c->isuniversal = level;
       universalConstraints.push_back(c);

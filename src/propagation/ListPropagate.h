@@ -31,7 +31,7 @@ class ListPropagate {
   // Pops every remaining arc.  While every flag set belongs to an arc in
   // the list (true unless clean() was called alone), this has the effect of
   // reinit() at a cost proportional to the remaining arcs.
-  void drain() {
+  virtual void drain() {
     while (!isEmpty()) pop();
     clean();
   }
@@ -86,6 +86,11 @@ class ListPropagateQueue final : public ListPropagate {
     if (!tabCont[c->indCont + position]) push(c, v, position);
   }
   void clean() override { head = tail = 0; }
+  // As the base drain, without a virtual call per arc.
+  void drain() override {
+    while (head != tail) pop();
+    head = tail = 0;
+  }
   void showListPropagate() override;
 
  private:

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <iostream>
 
+#include "network/constraints/BinarySupportTable.h"
 #include "network/relations/RelationExtN.h"
 
 using std::cerr;
@@ -81,13 +82,41 @@ void LocalConsistancyAC::increase(Constraint* c) {
   }
 }
 
+// Revision of the arc (c, v at pos): binary constraints over support
+// tables directly, the others through their own revise.
+static inline bool reviseArc(Constraint* c, Variable* v, int pos) {
+  if (BinarySupportTable* t = c->binary)
+    return t->revise(pos, v, c->scope[1 - pos], Constraint::nbChecks);
+  return c->revise(v, pos);
+}
+
 template <class L>
 bool LocalConsistancyAC::propagateT(L* lp) {
+  // The live word of the last small variable revised against (the arcs a
+  // change queues all look into the same variable), valid until that
+  // variable changes; any other revision voids it too.
+  Variable* wordOf = nullptr;
+  uint64_t word = 0;
   while (!lp->isEmpty()) {
     Couple& e = lp->pop();
     Constraint* c = e.c;
     Variable* v = e.v;
-    if (!c->revise(v, e.position)) continue;
+    int pos = e.position;
+    bool changed;
+    BinarySupportTable* t = c->binary;
+    Variable* w = t ? c->scope[1 - pos] : nullptr;
+    if (t && BinarySupportTable::small(v, w)) {
+      if (w != wordOf) {
+        word = BinarySupportTable::liveWord(w);
+        wordOf = w;
+      }
+      changed = t->reviseSmall(pos, v, w, word, Constraint::nbChecks);
+    } else {
+      changed = reviseArc(c, v, pos);
+      if (!t) wordOf = nullptr;
+    }
+    if (!changed) continue;
+    if (v == wordOf) wordOf = nullptr;
     c->active = true;
     if (v->sizeDom == 0) {
       increase(c);
@@ -104,7 +133,7 @@ bool LocalConsistancyAC::propagateDiffT(L* lp) {
     Couple& e = lp->pop();
     Constraint* c = e.c;
     Variable* v = e.v;
-    if (!c->revise(v, e.position)) continue;
+    if (!reviseArc(c, v, e.position)) continue;
     if (!diffModified && (int)v->infoCurrent->header.posInVar >= v->sizeDom) diffModified = true;
     if (v->sizeDom == 0) {
       c->score += Constraint::weightUp;

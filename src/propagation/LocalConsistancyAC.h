@@ -89,6 +89,10 @@ class LocalConsistancyAC {
       Constraint* c = lc[i];
       int p = pc[i];
       Variable** sc = c->scope;
+      if (c->arity == 2) {
+        lp->add(c, sc[1 - p], 1 - p);
+        continue;
+      }
       for (int j = c->arity - 1; j >= 0; j--)
         if (j != p) lp->add(c, sc[j], j);
     }

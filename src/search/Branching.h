@@ -14,6 +14,7 @@
 // only such constraints weigh in a variable's dom/wdeg score.
 inline bool hasTwoUnfixed(const Constraint* c) {
   Variable* const* sc = c->scope;
+  if (c->arity == 2) return (sc[0]->sizeDom > 1) & (sc[1]->sizeDom > 1);
   int free = 0;
   for (int j = 0, a = c->arity; j < a; j++)
     if (sc[j]->sizeDom > 1 && ++free == 2) return true;

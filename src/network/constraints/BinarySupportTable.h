@@ -21,6 +21,10 @@ class BinarySupportTable {
 
   uint64_t* bits[2] = {nullptr, nullptr};
   int rowWords[2] = {0, 0};
+  // Scratch of revise: one bit per declared value of the other position,
+  // set while the value is live, and one more word for the bit of the
+  // residue "none" (index initSize, never set).
+  uint64_t* live = nullptr;
 
   long long pairsHeld = 0;
 
@@ -30,7 +34,9 @@ class BinarySupportTable {
   void reset() {
     delete[] bits[0];
     delete[] bits[1];
+    delete[] live;
     bits[0] = bits[1] = nullptr;
+    live = nullptr;
     pairsBudget += pairsHeld;
     pairsHeld = 0;
   }
@@ -48,6 +54,7 @@ class BinarySupportTable {
       rowWords[p] = words > 0 ? words : 1;
       bits[p] = new uint64_t[(size_t)rowWords[p] * (v[p]->initSize > 0 ? v[p]->initSize : 1)]();
     }
+    live = new uint64_t[(rowWords[0] > rowWords[1] ? rowWords[0] : rowWords[1]) + 1]();
     for (int a = 0; a < x->initSize; a++)
       for (int b = 0; b < y->initSize; b++)
         if (ok(x->records[a].dom, y->records[b].dom)) {
@@ -74,5 +81,208 @@ class BinarySupportTable {
     }
     *tried = S;
     return nullptr;
+  }
+
+  // Whether every pair of live values is allowed, x and y being the
+  // variables at positions 0 and 1.
+  bool universal(const Variable* x, const Variable* y) {
+    int words = rowWords[0];
+    uint64_t* L = live;
+    for (int q = 0; q < words; q++) L[q] = 0;
+    for (int j = 0; j < y->sizeDom; j++) {
+      unsigned q = (unsigned)(y->infoVal[j] - y->records);
+      L[q >> 6] |= (uint64_t)1 << (q & 63);
+    }
+    for (int i = 0; i < x->sizeDom; i++) {
+      const uint64_t* r = row(0, (unsigned)(x->infoVal[i] - x->records));
+      for (int q = 0; q < words; q++)
+        if (L[q] & ~r[q]) return false;
+    }
+    return true;
+  }
+
+  // Revision state lent by the owning constraint: res[pos][k] is the
+  // declared index in the other variable of the residual support of value
+  // k at pos (the other variable's initSize for none); verdict[pos][k],
+  // when given, is 1 for a value every pair supports (kept without check),
+  // 2 for a value no pair supports (dropped without check), 3 otherwise.
+  unsigned* res[2] = {nullptr, nullptr};
+  const unsigned char* verdict[2] = {nullptr, nullptr};
+  // Conflict counts of the preprocessing, when built: conflicts[pos][k]
+  // pairs of value k at pos are forbidden, maxConflicts[pos] is the
+  // largest count of a live value at pos.  A value with fewer conflicts
+  // than the other variable has live values keeps a support for sure.
+  const int* conflicts[2] = {nullptr, nullptr};
+  const int* maxConflicts = nullptr;
+
+  // Arc revision of v (position pos) against the other variable w (w != v)
+  // with residual supports.  A value whose residue is live, or whose
+  // conflicts are fewer than w's live values, stays for free (and all of
+  // them when every value's are); otherwise its verdict may settle it,
+  // else the first compatible value
+  // in w's live order is searched, counting the values examined as checks
+  // (all S when there is none), and becomes the residue.  Values leave as
+  // by Variable::removeInfoVal, in the same order, so the domain ends in
+  // the same permutation as a value-by-value revision.  The live values of
+  // w are first read into a bit set, so that residue and "no support"
+  // tests are one bit or a few words of the row, with no record read.
+  bool revise(int pos, Variable* v, Variable* w, uint64_t& checks) {
+    if (w->initSize < 64) {
+      if (v->initSize <= 64) return reviseSmall(pos, v, w, liveWord(w), checks);
+      return reviseWith<true>(pos, v, w, checks);
+    }
+    return reviseWith<false>(pos, v, w, checks);
+  }
+
+  // Whether revise(pos, v, w) may be reviseSmall: both variables small.
+  static bool small(const Variable* v, const Variable* w) {
+    return w->initSize < 64 && v->initSize <= 64;
+  }
+  // The live values of w (fewer than 64 values) as one word, bit k for
+  // the value of declared index k.
+  static uint64_t liveWord(const Variable* w) {
+    uint64_t one = 0;
+    for (int j = 0, S = w->sizeDom; j < S; j++)
+      one |= (uint64_t)1 << (unsigned)(w->infoVal[j] - w->records);
+    return one;
+  }
+
+  // revise when small(v, w), one being liveWord(w) (which a caller
+  // revising several arcs towards the same unchanged w reads once).  The
+  // positions of v whose residue is dead are found first, without a
+  // branch per value, as a word of positions.  They are then visited in
+  // increasing order; a removal brings the last live value to the vacated
+  // position, where it is looked at next if it needs a look, exactly as a
+  // scan of the positions would do.
+  bool reviseSmall(int pos, Variable* v, Variable* w, uint64_t one, uint64_t& checks) {
+    int S = w->sizeDom;
+    if (maxConflicts && maxConflicts[pos] < S) return false;
+    InfoValueVar** wv = w->infoVal;
+    const InfoValueVar* wrec = w->records;
+    const unsigned* rs = res[pos];
+    InfoValueVar** vv = v->infoVal;
+    const InfoValueVar* vrec = v->records;
+    int n = v->sizeDom;
+    uint64_t need = 0;
+    for (int i = 0; i < n; i++) need |= (~(one >> rs[vv[i] - vrec]) & 1) << i;
+    if (!need) return false;
+    return visit(pos, v, wv, wrec, S, one, n, need, checks);
+  }
+
+ private:
+  bool visit(int pos, Variable* v, InfoValueVar** wv, const InfoValueVar* wrec, int S, uint64_t one,
+             int n, uint64_t need, uint64_t& checks) {
+    unsigned* rs = res[pos];
+    const unsigned char* vd = verdict[pos];
+    const int* tc = conflicts[pos];
+    InfoValueVar** vv = v->infoVal;
+    const InfoValueVar* vrec = v->records;
+    int before = n;
+    uint64_t count = 0;
+    do {
+      int i = __builtin_ctzll(need);
+      need &= need - 1;
+      InfoValueVar* a = vv[i];
+      unsigned k = (unsigned)(a - vrec);
+      if (tc && tc[k] < S) continue;
+      int st = vd ? vd[k] : 3;
+      if (st == 1) continue;
+      if (st == 3) {
+        const uint64_t* rw = row(pos, k);
+        if (rw[0] & one) {
+          int j = 0;
+          unsigned q = (unsigned)(wv[0] - wrec);
+          while (!((rw[0] >> q) & 1)) q = (unsigned)(wv[++j] - wrec);
+          count += (uint64_t)(j + 1);
+          rs[k] = q;
+          continue;
+        }
+        count += (uint64_t)S;
+      }
+      InfoValueVar* b = vv[--n];
+      vv[i] = b;
+      vv[n] = a;
+      b->header.posInVar = i;
+      a->header.posInVar = n;
+      uint64_t moved = (uint64_t)1 << n;
+      if (need & moved) need ^= moved | ((uint64_t)1 << i);
+    } while (need);
+    v->sizeDom = n;
+    checks += count;
+    return n < before;
+  }
+
+  // oneWord: w has fewer than 64 values (the residue "none" included), so
+  // its live set is a single word held in a register.
+  template <bool oneWord>
+  bool reviseWith(int pos, Variable* v, Variable* w, uint64_t& checks) {
+    int S = w->sizeDom;
+    if (maxConflicts && maxConflicts[pos] < S) return false;
+    InfoValueVar** wv = w->infoVal;
+    const InfoValueVar* wrec = w->records;
+    int words = rowWords[pos];
+    uint64_t one = 0;
+    uint64_t* L = live;
+    if (oneWord) {
+      for (int j = 0; j < S; j++) one |= (uint64_t)1 << (unsigned)(wv[j] - wrec);
+    } else {
+      for (int q = 0; q <= words; q++) L[q] = 0;
+      for (int j = 0; j < S; j++) {
+        unsigned q = (unsigned)(wv[j] - wrec);
+        L[q >> 6] |= (uint64_t)1 << (q & 63);
+      }
+    }
+    unsigned* rs = res[pos];
+    const unsigned char* vd = verdict[pos];
+    const int* tc = conflicts[pos];
+    InfoValueVar** vv = v->infoVal;
+    const InfoValueVar* vrec = v->records;
+    int n = v->sizeDom;
+    int before = n;
+    uint64_t count = 0;
+    int i = 0;
+    while (i < n) {
+      InfoValueVar* a = vv[i];
+      unsigned k = (unsigned)(a - vrec);
+      unsigned r = rs[k];
+      bool held = oneWord ? (one >> r) & 1 : (L[r >> 6] >> (r & 63)) & 1;
+      if (held || (tc && tc[k] < S)) {
+        i++;
+        continue;
+      }
+      int st = vd ? vd[k] : 3;
+      if (st == 1) {
+        i++;
+        continue;
+      }
+      if (st == 3) {
+        const uint64_t* rw = row(pos, k);
+        uint64_t any;
+        if (oneWord) {
+          any = rw[0] & one;
+        } else {
+          any = 0;
+          for (int q = 0; q < words; q++) any |= rw[q] & L[q];
+        }
+        if (any) {
+          int j = 0;
+          unsigned q = (unsigned)(wv[0] - wrec);
+          while (!test(rw, q)) q = (unsigned)(wv[++j] - wrec);
+          count += (uint64_t)(j + 1);
+          rs[k] = q;
+          i++;
+          continue;
+        }
+        count += (uint64_t)S;
+      }
+      InfoValueVar* b = vv[--n];
+      vv[i] = b;
+      vv[n] = a;
+      b->header.posInVar = i;
+      a->header.posInVar = n;
+    }
+    v->sizeDom = n;
+    checks += count;
+    return n < before;
   }
 };

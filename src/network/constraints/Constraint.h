@@ -8,6 +8,7 @@
 #include "network/TableauBit.h"
 #include "network/Variable.h"
 
+class BinarySupportTable;
 class Relation;
 
 // Abstract constraint of the network.  Holds the scope, the dom/wdeg weight
@@ -34,6 +35,11 @@ class Constraint {
   // compatible with the value of declared index k.  Null otherwise.
   const uint64_t* lsRows[2] = {nullptr, nullptr};
   int lsRowWords[2] = {0, 0};
+  // Binary constraints whose revision is exactly a revision over support
+  // tables (BinarySupportTable::revise): those tables, so that the
+  // propagation engine revises the arc without a virtual call.  Null
+  // otherwise.
+  BinarySupportTable* binary = nullptr;
   int max_comb_for_revise;  // threshold of candidateForRevise
   int* tupleVal;            // scratch tuple of values, by scope position
   int* tabVarConflict;      // per position: largest conflict count of a live value

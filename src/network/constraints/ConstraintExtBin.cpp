@@ -7,7 +7,6 @@
 #include "network/Variable.h"
 #include "network/relations/Relation.h"
 
-InfoValueVar ConstraintExtBin::magicInfo(0, 0, InfoValueVar::maxField, 0);
 int ConstraintExtBin::tuple[2] = {0, 0};
 
 ConstraintExtBin::ConstraintExtBin(const std::string& nm, Variable** sc, Relation* relation, int ar,
@@ -16,8 +15,8 @@ ConstraintExtBin::ConstraintExtBin(const std::string& nm, Variable** sc, Relatio
   max_comb_for_revise = 1048576;
   for (int p = 0; p < 2; p++) {
     int n = scope[p]->initSize;
-    lastSupport[p] = new InfoValueVar*[n > 0 ? n : 1];
-    for (int k = 0; k < n; k++) lastSupport[p][k] = &magicInfo;
+    lastSupport[p] = new unsigned[n > 0 ? n : 1];
+    for (int k = 0; k < n; k++) lastSupport[p][k] = (unsigned)scope[1 - p]->initSize;
     verdict[p] = nullptr;
   }
 }
@@ -42,7 +41,17 @@ void ConstraintExtBin::buildTables() {
     verdict[p] = new unsigned char[v->initSize > 0 ? v->initSize : 1];
     for (int k = 0; k < v->initSize; k++)
       verdict[p][k] = (unsigned char)rel->state(p, v->records[k].dom);
+    sup.res[p] = lastSupport[p];
+    sup.verdict[p] = verdict[p];
   }
+  lendConflicts();
+  if (scope[0] != scope[1]) binary = &sup;
+}
+
+void ConstraintExtBin::lendConflicts() {
+  if (!preprosPerform) return;
+  for (int p = 0; p < 2; p++) sup.conflicts[p] = tabConflict[p];
+  sup.maxConflicts = tabVarConflict;
 }
 
 inline int ConstraintExtBin::stateOf(int pos, InfoValueVar* a) {
@@ -74,13 +83,14 @@ bool ConstraintExtBin::revise(Variable* v, int pos) {
   int before = v->sizeDom;
   if (before == 0) return false;
   if (!tablesTried) buildTables();
-  InfoValueVar** ls = lastSupport[pos];
+  unsigned* ls = lastSupport[pos];
   const int* tc = preprosPerform ? tabConflict[pos] : nullptr;
+  if (sup.built() && v != w) return sup.revise(pos, v, w, nbChecks);
   int i = 0;
   while (i < v->sizeDom) {
     InfoValueVar* a = v->infoVal[i];
     unsigned k = a->header.prop;
-    if ((tc && tc[k] < S) || (int)ls[k]->header.posInVar < S) {
+    if ((tc && tc[k] < S) || residueLive(w, ls[k], S)) {
       i++;
       continue;
     }
@@ -96,7 +106,7 @@ bool ConstraintExtBin::revise(Variable* v, int pos) {
     }
     InfoValueVar* b = seekSupport(pos, a, w, S);
     if (b) {
-      ls[k] = b;
+      ls[k] = b->header.prop;
       i++;
     } else {
       v->removeInfoVal(i);
@@ -110,19 +120,19 @@ bool ConstraintExtBin::softRevise(Variable* v, int pos) {
   int S = w->sizeDom;
   if (preprosPerform && tabVarConflict[pos] < S) return false;
   if (!tablesTried) buildTables();
-  InfoValueVar** ls = lastSupport[pos];
+  unsigned* ls = lastSupport[pos];
   const int* tc = preprosPerform ? tabConflict[pos] : nullptr;
   for (int i = 0; i < v->sizeDom; i++) {
     InfoValueVar* a = v->infoVal[i];
     unsigned k = a->header.prop;
-    if ((tc && tc[k] < S) || (int)ls[k]->header.posInVar < S) return false;
+    if ((tc && tc[k] < S) || residueLive(w, ls[k], S)) return false;
     tupleVal[pos] = a->dom;
     int st = stateOf(pos, a);
     if (st == 1) return false;
     if (st == 2) continue;
     InfoValueVar* b = seekSupport(pos, a, w, S);
     if (b) {
-      ls[k] = b;
+      ls[k] = b->header.prop;
       return false;
     }
   }
@@ -160,6 +170,7 @@ bool ConstraintExtBin::initTabConflit() {
   initTabVarConflict();
   soonCreate = true;
   preprosPerform = true;
+  lendConflicts();
   return true;
 }
 

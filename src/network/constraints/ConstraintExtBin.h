@@ -19,10 +19,11 @@
 // read the relation directly.
 class ConstraintExtBin : public Constraint {
  public:
-  InfoValueVar** lastSupport[2];  // [pos][prop]: residual support in the other variable
+  // [pos][k]: declared index in the other variable of the residual support
+  // of value k, the other variable's initSize for none.
+  unsigned* lastSupport[2];
 
-  static InfoValueVar magicInfo;  // sentinel support: never live
-  static int tuple[2];            // scratch pair of switched
+  static int tuple[2];  // scratch pair of switched
 
   ConstraintExtBin(const std::string& name, Variable** scope, Relation* relation, int arity,
                    int id);
@@ -46,9 +47,16 @@ class ConstraintExtBin : public Constraint {
   unsigned char* verdict[2];
 
   void buildTables();
+  // Once the conflict tables exist, the support tables' revision reads
+  // them too.
+  void lendConflicts();
   // Verdict of the relation on value record a of position pos (1, 2 or 3).
   inline int stateOf(int pos, InfoValueVar* a);
   // First live value of the other variable supporting a (counting checks),
   // or null.
   inline InfoValueVar* seekSupport(int pos, InfoValueVar* a, Variable* w, int S);
+  // Whether residue r (a declared index of w) is among w's S live values.
+  static bool residueLive(Variable* w, unsigned r, int S) {
+    return r < (unsigned)w->initSize && (int)w->records[r].header.posInVar < S;
+  }
 };

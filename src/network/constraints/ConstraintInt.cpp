@@ -8,8 +8,6 @@
 #include "network/predicates/Expression.h"
 #include "network/predicates/Predicat.h"
 
-InfoValueVar ConstraintInt::magicInfo(0, 0, InfoValueVar::maxField, 0);
-
 ConstraintInt::ConstraintInt(const std::string& nm, Variable** sc, Relation* relation, int ar,
                              int id)
     : Constraint(nm, sc, relation, ar, id),
@@ -23,8 +21,8 @@ ConstraintInt::ConstraintInt(const std::string& nm, Variable** sc, Relation* rel
   if (ar == 2) {
     for (int p = 0; p < 2; p++) {
       int n = scope[p]->initSize;
-      lastSupport[p] = new InfoValueVar*[n > 0 ? n : 1];
-      for (int k = 0; k < n; k++) lastSupport[p][k] = &magicInfo;
+      lastSupport[p] = new unsigned[n > 0 ? n : 1];
+      for (int k = 0; k < n; k++) lastSupport[p][k] = (unsigned)scope[1 - p]->initSize;
     }
   }
   int n = ar > 0 ? ar : 1;
@@ -81,11 +79,13 @@ void ConstraintInt::addExpr(Relation* r, int sz, int* values, Variable** vars) {
 
 void ConstraintInt::forgetSupports() {
   sup.reset();
+  binary = nullptr;
   tablesTried = false;
   lsRows[0] = lsRows[1] = nullptr;
   if (arity == 2)
     for (int p = 0; p < 2; p++)
-      for (int k = 0; k < scope[p]->initSize; k++) lastSupport[p][k] = &magicInfo;
+      for (int k = 0; k < scope[p]->initSize; k++)
+        lastSupport[p][k] = (unsigned)scope[1 - p]->initSize;
 }
 
 inline bool ConstraintInt::evalTuple() { return expr ? expr->eval() != 0 : true; }
@@ -145,45 +145,43 @@ void ConstraintInt::ensureTables() {
   for (int p = 0; p < 2; p++) {
     lsRows[p] = sup.bits[p];
     lsRowWords[p] = sup.rowWords[p];
+    sup.res[p] = lastSupport[p];
   }
+  if (scope[0] != scope[1]) binary = &sup;
 }
 
 bool ConstraintInt::reviseBin(Variable* v, int pos) {
+  if (v->sizeDom == 0) return false;
+  if (!tablesTried) ensureTables();
   int other = 1 - pos;
   Variable* w = scope[other];
+  unsigned* ls = lastSupport[pos];
+  if (sup.built() && v != w) return sup.revise(pos, v, w, nbChecks);
+  // The predicate itself, value by value.
   int S = w->sizeDom;
   int before = v->sizeDom;
-  if (before == 0) return false;
-  ensureTables();
-  InfoValueVar** ls = lastSupport[pos];
   InfoValueVar** wv = w->infoVal;
-  bool fast = sup.built();
   int i = 0;
   while (i < v->sizeDom) {
     InfoValueVar* a = v->infoVal[i];
     unsigned k = a->header.prop;
-    if ((int)ls[k]->header.posInVar < S) {
+    unsigned r = ls[k];
+    if (r < (unsigned)w->initSize && (int)w->records[r].header.posInVar < S) {
       i++;
       continue;
     }
+    tupleVal[pos] = a->dom;
     InfoValueVar* found = nullptr;
-    if (fast) {
-      int tried;
-      found = sup.seek(pos, k, wv, S, &tried);
-      nbChecks += (uint64_t)tried;
-    } else {
-      tupleVal[pos] = a->dom;
-      for (int j = 0; j < S; j++) {
-        nbChecks++;
-        tupleVal[other] = wv[j]->dom;
-        if (evalTuple()) {
-          found = wv[j];
-          break;
-        }
+    for (int j = 0; j < S; j++) {
+      nbChecks++;
+      tupleVal[other] = wv[j]->dom;
+      if (evalTuple()) {
+        found = wv[j];
+        break;
       }
     }
     if (found) {
-      ls[k] = found;
+      ls[k] = found->header.prop;
       i++;
     } else {
       v->removeInfoVal(i);

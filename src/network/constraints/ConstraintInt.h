@@ -16,9 +16,11 @@ class Predicat;
 // combinations of the other variables (residual supports when binary).
 class ConstraintInt : public Constraint {
  public:
-  Expression* expr;               // compiled predicate, reading tupleVal
-  Predicat* predicat;             // the relation
-  InfoValueVar** lastSupport[2];  // residual supports (arity 2 only)
+  Expression* expr;    // compiled predicate, reading tupleVal
+  Predicat* predicat;  // the relation
+  // Residual supports (arity 2 only): [pos][k] is the declared index in the
+  // other variable of the last support of value k, its initSize for none.
+  unsigned* lastSupport[2];
   // Actual parameters the constraint was created with (own copies):
   // a variable, or null and the constant value.
   Variable** varCreation;
@@ -26,8 +28,6 @@ class ConstraintInt : public Constraint {
   int nbEltCreation;
   int* tmpTabVal;
   bool* tmpTabOK;
-
-  static InfoValueVar magicInfo;  // sentinel support: never live
 
   ConstraintInt(const std::string& name, Variable** scope, Relation* relation, int arity, int id);
 
