@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <unordered_set>
 
+#include "network/Random.h"
 #include "network/TableauBit.h"
 
 LocalSearchTools::LocalSearchTools(std::vector<Constraint*> c, std::vector<Variable*> v, int maxA)
@@ -70,7 +71,7 @@ void LocalSearchTools::ensureCapacity() {
 void LocalSearchTools::initCompleteInterpretation() {
   for (Variable* x : vecVar) {
     x->diffNotDef = true;
-    if (x->sizeDom > 0) x->infoCurrent = x->infoVal[rand() % x->sizeDom];
+    if (x->sizeDom > 0) x->infoCurrent = x->infoVal[Random::next() % x->sizeDom];
   }
 }
 

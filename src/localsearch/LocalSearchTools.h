@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "network/InfoValueVar.h"
+#include "network/Random.h"
 #include "network/Variable.h"
 #include "network/constraints/Constraint.h"
 
@@ -35,7 +36,7 @@ class LocalSearchTools {
 
   LocalSearchTools(std::vector<Constraint*> c, std::vector<Variable*> v, int maxA);
 
-  // Random current value for every variable, one rand() per variable.
+  // Random current value for every variable, one draw per variable.
   void initCompleteInterpretation();
   // Every variable takes the value at the head of its domain.
   void initCurrent();
@@ -91,7 +92,7 @@ class LocalSearchTools {
   // A random falsified constraint over some variable; needs hasMove().
   Constraint* getFalseRand() const {
     assert(hasMove());
-    return falseCont[nbConstFalse + rand() % (numFalse - nbConstFalse)];
+    return falseCont[nbConstFalse + Random::next() % (numFalse - nbConstFalse)];
   }
   int getNumFalse() const { return numFalse; }
   Constraint* getFalseInd(int i) const { return falseCont[i]; }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "network/Random.h"
 #include "network/TableauBit.h"
 
 Metaheuristic::Metaheuristic(LocalSearchTools* ls, int nbMoves)
@@ -87,7 +88,7 @@ coupleFlip SwitchAlea::nextChoice() { return switchAlea(); }
 
 coupleFlip SwitchWCSP::nextChoice() {
   Constraint* c = lsTools->getFalseRand();
-  int s = rand() % c->arity;
+  int s = Random::next() % c->arity;
   int nb = scanRing(c, s, true, bestDiff);
   if (bestDiff > 0) return pickAmongTies(nb);
   return switchAlea();
@@ -107,9 +108,9 @@ coupleFlip SwitchBest::nextChoice() {
   int best;
   int nb = scanRing(c, s, false, best);
   if (nb == 0) return switchAlea();
-  if (best > 0) return tabTmp[rand() % nb];
-  if (rand() & 1) return switchAlea();
-  return tabTmp[rand() % nb];
+  if (best > 0) return tabTmp[Random::next() % nb];
+  if (Random::next() & 1) return switchAlea();
+  return tabTmp[Random::next() % nb];
 }
 
 coupleFlip SwitchGCSP::nextChoice() {
@@ -148,7 +149,7 @@ coupleFlip SwitchGCSP::nextChoice() {
   }
   int n = (int)vars.size();
   if (n == 0) return switchAlea();
-  int k = rand() % n;
+  int k = Random::next() % n;
   for (int r = 0; r < n; r++) {
     Variable* x = vars[(k + r) % n];
     InfoValueVar* cur = x->infoCurrent;
@@ -178,7 +179,7 @@ NoveltyBase::Scan NoveltyBase::scan(bool randomStart) {
   }
   Constraint* c = lsTools->getFalseRand();
   int ar = c->arity;
-  int s = randomStart ? rand() % ar : c->giveAleatNumber();
+  int s = randomStart ? Random::next() % ar : c->giveAleatNumber();
   bestDiff = minGain;
   int64_t youngStamp = -1;  // below every stamp
   for (int k = 0, pos = s; k < ar; k++, pos = pos + 1 == ar ? 0 : pos + 1) {
@@ -228,7 +229,7 @@ NoveltyBase::Scan NoveltyBase::scan(bool randomStart) {
 coupleFlip SwitchNovelty::nextChoice() {
   Scan r = scan(true);
   if (r.walk) return tabTmp[0];
-  if (r.second && r.best == r.youngest) return (random() & 1) ? tabTmp[1] : tabTmp[0];
+  if (r.second && r.best == r.youngest) return (Random::next() & 1) ? tabTmp[1] : tabTmp[0];
   return tabTmp[0];
 }
 
@@ -244,6 +245,6 @@ coupleFlip SwitchNoveltySatCont::nextChoice() {
   if (r.walk) return tabTmp[0];
   if (r.second && r.second != r.youngest && r.secondFlag == 0) return tabTmp[1];
   if (r.best != r.youngest) return tabTmp[0];
-  if (random() % 100 > 49) return tabTmp[0];
+  if (Random::next() % 100 > 49) return tabTmp[0];
   return r.second ? tabTmp[1] : tabTmp[0];
 }

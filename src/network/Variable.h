@@ -8,6 +8,7 @@
 #include "network/Domain.h"
 #include "network/InfoValueVar.h"
 #include "network/Invariants.h"
+#include "network/Random.h"
 
 class Constraint;
 
@@ -137,13 +138,13 @@ class alignas(64) Variable {
   }
   // Both random choices leave an empty domain alone (no value to pick).
   void selectRandomVal() {
-    if (sizeDom > 0) infoCurrent = infoVal[rand() % sizeDom];
+    if (sizeDom > 0) infoCurrent = infoVal[Random::next() % sizeDom];
   }
   InfoValueVar* getRandomInfoValueVarDiffCurrent() const {
     int s = sizeDom;
     if (s <= 0) return infoCurrent;
     int p = infoCurrent->header.posInVar;
-    return infoVal[(p + 1 + (rand() % s)) % s];
+    return infoVal[(p + 1 + (Random::next() % s)) % s];
   }
   void zeroDiff() {
     for (int i = 0; i < sizeDom; i++) infoVal[i]->diff = 0;

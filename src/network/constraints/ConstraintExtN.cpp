@@ -5,6 +5,7 @@
 #include <utility>
 #include <stdexcept>
 
+#include "network/Random.h"
 #include "network/TableauBit.h"
 #include "network/Variable.h"
 #include "network/relations/MDD.h"
@@ -500,6 +501,6 @@ bool ConstraintExtN::projection(std::vector<unsigned>& out) {
   return true;
 }
 
-int ConstraintExtN::giveAleatNumber() { return rand() % arity; }
+int ConstraintExtN::giveAleatNumber() { return Random::next() % arity; }
 
 Variable* ConstraintExtN::giveAleaVariable() { return scope[giveAleatNumber()]; }

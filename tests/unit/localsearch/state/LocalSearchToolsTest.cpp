@@ -6,6 +6,7 @@
 #include <string>
 
 #include "localsearch/LocalSearchTools.h"
+#include "network/Random.h"
 #include "propagation/LocalConsistancyAC.h"
 #include "unit/localsearch/LsNet.h"
 
@@ -31,7 +32,7 @@ TEST(LocalSearchTools, InitDiffMatchesTheInterpretation) {
   for (const Shape& s : shapes) {
     Net n = randomNet(rng, s.vars, s.dom, s.bin, s.ter, s.tight);
     LocalSearchTools ls(n.cons, n.vars, n.maxArity);
-    srand(7);
+    Random::seed(7);
     for (int round = 0; round < 5; round++) {
       ls.initCompleteInterpretation();
       ls.initDiff();
@@ -49,7 +50,7 @@ TEST(LocalSearchTools, RandomFlipsKeepTheStateExact) {
   for (const Shape& s : shapes) {
     Net n = randomNet(rng, s.vars, s.dom, s.bin, s.ter, s.tight);
     LocalSearchTools ls(n.cons, n.vars, n.maxArity);
-    srand(3);
+    Random::seed(3);
     ls.initCompleteInterpretation();
     ls.initDiff();
     std::uniform_int_distribution<int> pv(0, s.vars - 1);
@@ -101,7 +102,7 @@ TEST(LocalSearchTools, CheckCountersNamesEachKindOfDamage) {
     std::mt19937 rng(5);
     Net n = randomNet(rng, 8, 4, 12, 2, 0.3);
     LocalSearchTools ls(n.cons, n.vars, n.maxArity);
-    srand(11);
+    Random::seed(11);
     ls.initCompleteInterpretation();
     ls.initDiff();
     for (int f = 0; f < 200; f++) {
@@ -122,7 +123,7 @@ TEST(LocalSearchTools, FlipToTheCurrentValueOnlyCountsAndStamps) {
   std::mt19937 rng(4);
   Net n = randomNet(rng, 6, 4, 10, 2, 0.4);
   LocalSearchTools ls(n.cons, n.vars, n.maxArity);
-  srand(1);
+  Random::seed(1);
   ls.initCompleteInterpretation();
   ls.initDiff();
   std::vector<int> diffs;
@@ -147,7 +148,7 @@ TEST(LocalSearchTools, FlipCounterAndStampsPassThirtyTwoBits) {
   std::mt19937 rng(4);
   Net n = randomNet(rng, 6, 4, 10, 2, 0.4);
   LocalSearchTools ls(n.cons, n.vars, n.maxArity);
-  srand(1);
+  Random::seed(1);
   ls.initCompleteInterpretation();
   ls.initDiff();
   ls.nbFlipsPerform = 2147483646;  // INT32_MAX - 1
@@ -208,7 +209,7 @@ TEST(LocalSearchTools, RepairAfterPropagationAndBacktrackKeepsTheStateExact) {
     LocalConsistancyAC ac(n.cons, n.vars, n.maxArity, n.maxDom);
     if (ac.init(false) == 1) continue;
     LocalSearchTools ls(n.cons, n.vars, n.maxArity);
-    srand(11);
+    Random::seed(11);
     ls.initCompleteInterpretation();
     ls.initDiff();
     std::vector<Variable*> stack;
@@ -296,7 +297,7 @@ TEST(LocalSearchTools, AddedAndRemovedConstraints) {
   std::vector<Constraint*> first(n.cons.begin(), n.cons.begin() + 2);
   LocalSearchTools ls(first, n.vars, n.maxArity);
   for (size_t i = 2; i < n.cons.size(); i++) ls.addConstraint(n.cons[i]);
-  srand(2);
+  Random::seed(2);
   ls.initCompleteInterpretation();
   ls.initDiff();
   expectStateExact(&ls, "after adds");
@@ -317,7 +318,7 @@ TEST(LocalSearchTools, ScoreRL) {
   LocalSearchTools ls(n.cons, n.vars, n.maxArity);
   ls.initScoreRL();
   for (Constraint* c : n.cons) EXPECT_EQ(c->scoreRL, (int)n.cons.size());
-  srand(4);
+  Random::seed(4);
   ls.initCompleteInterpretation();
   ls.initDiff();
   ASSERT_GT(ls.numFalse, 0);
