@@ -111,6 +111,31 @@ class LocalSearchTools {
   std::vector<InfoValueVar*> scratchVals;  // initUpdateDiff
   std::vector<Variable*> scratchVars;      // reinitCompleteInterpretation
 
+  // What a flip of a variable reads for one of its binary constraints
+  // with support rows, copied so that the flip walks one array instead of
+  // following pointers from the constraint.  An entry is compared with its
+  // constraint at every use (work the processor does beside the update,
+  // the comparison being always true) and rebuilt when it differs.
+  struct RowLink {
+    Constraint* c;         // null: not filled
+    const uint64_t* rows;  // c->lsRows[pos]
+    uint64_t* ownBits;     // c->tabBit[pos].tab
+    uint64_t* otherBits;   // c->tabBit[1 - pos].tab
+    Variable* other;       // c->scope[1 - pos]
+    int rowWords;          // c->lsRowWords[pos]
+  };
+  // The entries of one variable, in the order of its constraint list.
+  struct RowLinks {
+    Variable* owner = nullptr;
+    std::vector<RowLink> links;
+  };
+  std::vector<RowLinks> rowLinks;  // by variable id
+  unsigned idLimit;                // largest id given entries
+
+  // v's entries, at least nbLink of them; null when v's id is out of the
+  // table's range or taken by another variable.
+  RowLink* rowLinksOf(Variable* v);
+
   void prepareConstraint(Constraint* c);
   template <bool realign>
   inline void updateLinks(Variable* v, unsigned pNew, unsigned pOld);

@@ -18,7 +18,10 @@ class Relation;
 // Scope layout: 2 * arity entries, entry i holding the variable at position
 // i mod arity, so that entries startScopeFrom(pos) .. endScopeFrom(pos) - 1
 // visit the other variables cyclically starting after pos.
-class Constraint {
+//
+// Objects start on a cache line, so that the fields a local-search flip
+// reads (up to lsRows) share one line.
+class alignas(64) Constraint {
  public:
   int indCont;  // first slot of this constraint in the propagation flags
   int idCont;   // id given by the builder
@@ -189,32 +192,37 @@ class Constraint {
   // value.  Every live candidate of j gets updateCandidate's treatment, a
   // word of candidates at a time when the whole domain is live.
   inline void updateFromRow(int j, const uint64_t* row) {
-    Variable* w = scope[j];
-    TableauBit& bits = tabBit[j];
+    updateFromRow(scope[j], tabBit[j].tab, row, weight);
+  }
+  // The same for candidates of w whose bits are `bits`, under weight w8.
+  static inline void updateFromRow(Variable* w, uint64_t* bits, const uint64_t* row, int w8) {
     int n = w->initSize;
     if (w->sizeDom != n) {
       InfoValueVar** wv = w->infoVal;
       for (int i = 0, s = w->sizeDom; i < s; i++) {
         InfoValueVar* a = wv[i];
         unsigned k = a->header.prop;
-        updateCandidate(bits, a, !((row[k >> 6] >> (k & 63)) & 1));
+        uint64_t m = (uint64_t)1 << (k & 63);
+        bool violated = !(row[k >> 6] & m);
+        if (((bits[k >> 6] & m) != 0) == violated) continue;
+        bits[k >> 6] ^= m;
+        a->diff += violated ? w8 : -w8;
       }
       return;
     }
     // Bit set = falsified: the new bits are the row's complement; the
     // candidates whose bit flips move their diff by the weight.
-    uint64_t* t = bits.tab;
     for (int q = 0, words = (n + 63) / 64; q < words; q++) {
       uint64_t valid = (q == words - 1 && (n & 63)) ? ((uint64_t)1 << (n & 63)) - 1 : ~(uint64_t)0;
       uint64_t now = ~row[q] & valid;
-      uint64_t change = (t[q] ^ now) & valid;
+      uint64_t change = (bits[q] ^ now) & valid;
       if (!change) continue;
-      t[q] ^= change;
+      bits[q] ^= change;
       InfoValueVar* rec = w->records + 64 * q;
       do {
         int b = __builtin_ctzll(change);
         change &= change - 1;
-        rec[b].diff += ((now >> b) & 1) ? weight : -weight;
+        rec[b].diff += ((now >> b) & 1) ? w8 : -w8;
       } while (change);
     }
   }

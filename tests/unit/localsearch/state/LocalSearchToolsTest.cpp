@@ -312,6 +312,47 @@ TEST(LocalSearchTools, AddedAndRemovedConstraints) {
   EXPECT_EQ(std::count(ls.vecCont.begin(), ls.vecCont.end(), gone), 0);
 }
 
+// A flip reads copies of what each binary constraint of the variable holds,
+// slot by slot of the variable's constraint list.  Taking a constraint out
+// of its variables' lists moves another into its slot, and putting it back
+// appends it: the flips that follow must use the constraint now in each
+// slot.
+TEST(LocalSearchTools, ConstraintListsChangedBetweenFlips) {
+  std::mt19937 rng(12);
+  Net n = randomNet(rng, 6, 4, 14, 0, 0.4);
+  LocalSearchTools ls(n.cons, n.vars, n.maxArity);
+  Random::seed(5);
+  ls.initCompleteInterpretation();
+  ls.initDiff();
+  auto walk = [&](int from, const std::string& where) {
+    for (int f = from; f < from + 300; f++) {
+      Variable* x = n.vars[rng() % n.vars.size()];
+      ls.flips(x, x->infoVal[rng() % x->sizeDom], f);
+    }
+    expectStateExact(&ls, where);
+  };
+  walk(0, "before");
+  // A binary constraint that is not the last of its first variable's list.
+  Constraint* gone = nullptr;
+  for (Constraint* c : n.cons) {
+    Variable* x = c->scope[0];
+    if (c->arity == 2 && x->vecCont[x->nbLink - 1] != c) {
+      gone = c;
+      break;
+    }
+  }
+  ASSERT_NE(gone, nullptr);
+  for (int k = 0; k < 2; k++) gone->scope[k]->delContraint(gone);
+  ls.removeConstraint(gone);
+  ls.initDiff();
+  expectStateExact(&ls, "after the removal");
+  walk(300, "flips after the removal");
+  for (int k = 0; k < 2; k++) gone->scope[k]->addConstraint(gone, k);
+  ls.addConstraint(gone);
+  ls.initDiff();
+  walk(600, "flips after the return");
+}
+
 TEST(LocalSearchTools, ScoreRL) {
   std::mt19937 rng(8);
   Net n = randomNet(rng, 6, 3, 10, 0, 0.6);
