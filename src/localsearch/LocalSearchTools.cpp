@@ -165,8 +165,10 @@ inline void LocalSearchTools::updateLinks(Variable* v, unsigned pNew, unsigned p
     int pos = lp[i];
     if (links) {
       RowLink& e = links[i];
-      bool same = e.c == c && e.rows == c->lsRows[pos] && e.ownBits == c->tabBit[pos].tab &&
-                  e.otherBits == c->tabBit[1 - pos].tab && e.other == c->scope[1 - pos];
+      // A constraint's scope and the words of its bit tables never change
+      // once it is searched over: the constraint in the slot and its rows
+      // tell whether the copy still holds.
+      bool same = e.c == c && e.rows == c->lsRows[pos];
       if (!same && c->arity == 2 && c->lsRows[pos]) {
         e.c = c;
         e.rows = c->lsRows[pos];

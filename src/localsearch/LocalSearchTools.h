@@ -114,8 +114,9 @@ class LocalSearchTools {
   // What a flip of a variable reads for one of its binary constraints
   // with support rows, copied so that the flip walks one array instead of
   // following pointers from the constraint.  An entry is compared with its
-  // constraint at every use (work the processor does beside the update,
-  // the comparison being always true) and rebuilt when it differs.
+  // constraint's first line at every use (work the processor does beside
+  // the update, the comparison being always true) and rebuilt when it
+  // differs.
   struct RowLink {
     Constraint* c;         // null: not filled
     const uint64_t* rows;  // c->lsRows[pos]

@@ -19,24 +19,26 @@ class Relation;
 // i mod arity, so that entries startScopeFrom(pos) .. endScopeFrom(pos) - 1
 // visit the other variables cyclically starting after pos.
 //
-// Objects start on a cache line, so that the fields a local-search flip
-// reads (up to lsRows) share one line.
+// Objects start on a cache line; the fields a local-search flip reads fill
+// the first one.
 class alignas(64) Constraint {
  public:
-  int indCont;  // first slot of this constraint in the propagation flags
-  int idCont;   // id given by the builder
   int arity;
   int wherefalse;  // local search: index in the list of falsified constraints
-  // The fields a flip reads come first, close together.
-  int weight;          // local-search weight
-  TableauBit* tabBit;  // local search: one bit table per position
-  Variable** scope;    // 2 * arity entries
+  int weight;      // local-search weight
   // Binary constraints whose pairs were read into support tables: row k of
   // position pos, at lsRows[pos] + k * lsRowWords[pos], has one bit per
   // declared value of the other position, set when that value is
   // compatible with the value of declared index k.  Null otherwise.
-  const uint64_t* lsRows[2] = {nullptr, nullptr};
   int lsRowWords[2] = {0, 0};
+  const uint64_t* lsRows[2] = {nullptr, nullptr};
+  // The words of the bit tables of a binary constraint over domains of at
+  // most 63 values: tabBit[pos] uses lsBitWords[pos].
+  uint64_t lsBitWords[2] = {0, 0};
+  TableauBit* tabBit;       // local search: one bit table per position
+  Variable** scope;         // 2 * arity entries
+  int indCont;              // first slot of this constraint in the propagation flags
+  int idCont;               // id given by the builder
   int max_comb_for_revise;  // threshold of candidateForRevise
   int* tupleVal;            // scratch tuple of values, by scope position
   int* tabVarConflict;      // per position: largest conflict count of a live value
@@ -195,7 +197,8 @@ class alignas(64) Constraint {
     updateFromRow(scope[j], tabBit[j].tab, row, weight);
   }
   // The same for candidates of w whose bits are `bits`, under weight w8.
-  static inline void updateFromRow(Variable* w, uint64_t* bits, const uint64_t* row, int w8) {
+  __attribute__((always_inline)) static inline void updateFromRow(Variable* w, uint64_t* bits,
+                                                                  const uint64_t* row, int w8) {
     int n = w->initSize;
     if (w->sizeDom != n) {
       InfoValueVar** wv = w->infoVal;
