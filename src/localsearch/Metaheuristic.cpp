@@ -180,15 +180,21 @@ NoveltyBase::Scan NoveltyBase::scan(bool randomStart) {
   Constraint* c = lsTools->getFalseRand();
   int ar = c->arity;
   int s = randomStart ? Random::next() % ar : c->giveAleatNumber();
-  bestDiff = minGain;
+  // The best and second moves live in registers during the scan (with the
+  // stamps they are compared by); tabTmp and the flags are written once.
+  int best = minGain, second = minGain;
+  InfoValueVar *bp = nullptr, *sp = nullptr;
+  Variable *bx = nullptr, *sx = nullptr;
+  int bpos = 0, spos = 0;
+  int64_t bestStamp = 0, secondStamp = 0;
   int64_t youngStamp = -1;  // below every stamp
   for (int k = 0, pos = s; k < ar; k++, pos = pos + 1 == ar ? 0 : pos + 1) {
     Variable* x = c->scope[pos];
-    const TableauBit& bits = c->tabBit[pos];
     InfoValueVar* cur = x->infoCurrent;
     int dcur = cur->diff;
-    for (int i = 0; i < x->sizeDom; i++) {
-      InfoValueVar* a = x->infoVal[i];
+    InfoValueVar** iv = x->infoVal;
+    for (int i = 0, n = x->sizeDom; i < n; i++) {
+      InfoValueVar* a = iv[i];
       if (a == cur) continue;
       int g = dcur - a->diff;
       int64_t b = (int64_t)a->header.changed;
@@ -196,27 +202,41 @@ NoveltyBase::Scan NoveltyBase::scan(bool randomStart) {
         r.youngest = a;
         youngStamp = b;
       }
-      if (g > bestDiff || (r.best && g == bestDiff && b < (int64_t)r.best->header.changed)) {
-        if (r.best) {
-          tabTmp[1] = tabTmp[0];
-          r.second = r.best;
-          r.secondFlag = r.bestFlag;
+      if (g > best || (bp && g == best && b < bestStamp)) {
+        if (bp) {
+          sp = bp;
+          sx = bx;
+          spos = bpos;
+          secondStamp = bestStamp;
         }
-        r.secondGain = bestDiff;
-        r.best = a;
-        tabTmp[0].v = x;
-        tabTmp[0].p = a;
-        bestDiff = g;
-        r.bestFlag = bits.get(a->header.prop);
-      } else if (g > r.secondGain ||
-                 (r.second && g == r.secondGain && b < (int64_t)r.second->header.changed)) {
-        r.second = a;
-        tabTmp[1].v = x;
-        tabTmp[1].p = a;
-        r.secondGain = g;
-        r.secondFlag = bits.get(a->header.prop);
+        second = best;
+        bp = a;
+        bx = x;
+        bpos = pos;
+        best = g;
+        bestStamp = b;
+      } else if (g > second || (sp && g == second && b < secondStamp)) {
+        sp = a;
+        sx = x;
+        spos = pos;
+        second = g;
+        secondStamp = b;
       }
     }
+  }
+  bestDiff = best;
+  r.secondGain = second;
+  r.best = bp;
+  r.second = sp;
+  if (bp) {
+    tabTmp[0].v = bx;
+    tabTmp[0].p = bp;
+    r.bestFlag = c->tabBit[bpos].get(bp->header.prop);
+  }
+  if (sp) {
+    tabTmp[1].v = sx;
+    tabTmp[1].p = sp;
+    r.secondFlag = c->tabBit[spos].get(sp->header.prop);
   }
   // No candidate at all (every variable of c is fixed): the random walk.
   if (!r.best) {
