@@ -353,6 +353,68 @@ TEST(LocalSearchTools, ConstraintListsChangedBetweenFlips) {
   walk(600, "flips after the return");
 }
 
+// N-ary tables under both semantics, whose tuples also hold values outside
+// the domains, over positions of every kind: small domains with gaps (one
+// word of candidates), a domain of more than 63 values and a value range
+// wider than the per-value tables (candidate by candidate).  Random flips
+// and domain changes keep the state equal to the one recomputed.
+TEST(LocalSearchTools, NaryTablesOverEveryKindOfPosition) {
+  for (bool conflictSemantic : {false, true}) {
+    std::mt19937 rng(conflictSemantic ? 21 : 22);
+    Net n;
+    makeVar(n, {-4, -1, 0, 3, 5});
+    makeVar(n, {0, 1, 2, 3});
+    std::vector<int> wide;
+    for (int v = 0; v < 70; v++) wide.push_back(2 * v);
+    makeVar(n, wide);
+    makeVar(n, {0, 7, 5000});
+    makeVar(n, {-2, -1, 0, 1, 2});
+    const int scopes[][3] = {{0, 1, 4}, {0, 2, 1}, {3, 4, 0}, {1, 3, 2}};
+    int id = 900;
+    for (const auto& sc3 : scopes) {
+      Variable* sc[3] = {n.vars[sc3[0]], n.vars[sc3[1]], n.vars[sc3[2]]};
+      RelationExtN* r = new RelationExtN("N" + std::to_string(id), 3, conflictSemantic);
+      for (int k = 0; k < 60; k++) {
+        int t[3];
+        for (int p = 0; p < 3; p++) {
+          Variable* x = sc[p];
+          // One value in eight is outside the domain.
+          t[p] = rng() % 8 == 0 ? x->maxValDom + 1 + (int)(rng() % 3)
+                                : x->records[rng() % x->initSize].dom;
+        }
+        r->addTuple(t);
+      }
+      r->sortTabTuple();
+      addCons(n, new ConstraintExtN("cn" + std::to_string(id), sc, r, 3, id));
+      id++;
+    }
+    Constraint::buildStampTable();
+    LocalSearchTools ls(n.cons, n.vars, n.maxArity);
+    Random::seed(9);
+    ls.initCompleteInterpretation();
+    ls.initDiff();
+    std::string sem = conflictSemantic ? "conflicts" : "supports";
+    for (int f = 0; f < 1500; f++) {
+      Variable* x = n.vars[rng() % n.vars.size()];
+      ls.flips(x, x->infoVal[rng() % x->sizeDom], f);
+      if (f % 100 == 0) expectStateExact(&ls, sem + " flip " + std::to_string(f));
+    }
+    // A domain without its last live values: the candidates left are
+    // updated one by one.
+    Variable* cut = n.vars[0];
+    cut->pushSize();
+    cut->removeInfoVal(cut->sizeDom - 1);
+    if (cut->infoCurrent->header.posInVar >= (unsigned)cut->sizeDom)
+      ls.flips(cut, cut->infoVal[0], 1500);
+    ls.initDiff();
+    for (int f = 1501; f < 2000; f++) {
+      Variable* x = n.vars[rng() % n.vars.size()];
+      ls.flips(x, x->infoVal[rng() % x->sizeDom], f);
+    }
+    expectStateExact(&ls, sem + " after the cut");
+  }
+}
+
 TEST(LocalSearchTools, ScoreRL) {
   std::mt19937 rng(8);
   Net n = randomNet(rng, 6, 3, 10, 0, 0.6);
