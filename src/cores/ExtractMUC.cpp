@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "cores/LocalSearchModelRotation.h"
+#include "network/Random.h"
 
 using std::cerr;
 using std::cout;
@@ -73,7 +74,7 @@ ExtractMUC::ExtractMUC(vector<Constraint*> c, vector<Variable*> v, int maxA, int
       structurePropagate(2) {
   preproc = new PreprocMUC(this, vecCont);
   tuple = new int[maxArity > 0 ? maxArity : 1];
-  srandom(0);
+  Random::seed(0);
 }
 
 void ExtractMUC::setOption(char** opts, int nb) {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "network/Random.h"
+
 using std::cout;
 using std::endl;
 
@@ -25,7 +27,7 @@ int RestoreCoherenceMUC::search(bool verb) {
     if (mucExtract->search(false) != 2) break;
     std::vector<Constraint*>& core = mucExtract->getLocalConsistancyAC()->vecCont;
     if (core.empty()) break;  // unsatisfiable without any constraint: nothing to remove
-    long r = random();
+    long r = Random::next();
     Constraint* c = core[r % (long)core.size()];
     if (verb) cout << "The name of removed constraint: " << c->name << endl;
     toRestore.push_back(c);

@@ -25,6 +25,7 @@
 #include "localsearch/RestoreCoherenceLS.h"
 #include "localsearch/SolverRL.h"
 #include "network/Domain.h"
+#include "network/Random.h"
 #include "network/Variable.h"
 #include "network/constraints/Constraint.h"
 #include "search/CompleteSolver.h"
@@ -254,14 +255,14 @@ Solver* MyCallback::createSolver(int seed, int argc, char** argv) {
     // The seed is the calendar time, printed so that a run can be repeated.
     unsigned seedTime = (unsigned)time(nullptr);
     cout << "c The seed is: " << seedTime << endl;
-    srand(seedTime);
+    Random::seed(seedTime);
     // n distinct variables drawn at random, in drawing order.
     int N = (int)vecVar.size();
     vector<int> index(N);
     for (int i = 0; i < N; i++) index[i] = i;
     vector<Variable*> vc;
     for (int d = 0; d < n; d++) {
-      int r = rand() % (N - d);
+      int r = Random::next() % (N - d);
       vc.push_back(vecVar[index[r]]);
       index[r] = index[N - 1 - d];
     }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "network/Random.h"
 #include "search/Branching.h"
 
 CompleteWithSlsPrepros::CompleteWithSlsPrepros(std::vector<Constraint*> c, std::vector<Variable*> v,
@@ -16,7 +17,7 @@ CompleteWithSlsPrepros::CompleteWithSlsPrepros(std::vector<Constraint*> c, std::
 }
 
 int CompleteWithSlsPrepros::search(bool) {
-  srandom(seed);
+  Random::seed(seed);
   cspAC = new LocalConsistancyAC(vecCont, vecVar, maxArity, maxDom);
   if (cspAC->init(true) == 1) return 2;
   print_statistics_header();

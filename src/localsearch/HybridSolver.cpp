@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "network/Random.h"
 #include "search/Branching.h"
 
 using std::cerr;
@@ -102,7 +103,7 @@ int HybridSolver::search(bool) {
   nullFlip = numflip = nbAleaFinal = conflict = 0;
   run = numtry = 1;
   maxSatWithLocalSearch = false;
-  srandom(seed);
+  Random::seed(seed);
   cspAC = new LocalConsistancyAC(vecCont, vecVar, maxArity, maxDom);
   if (cspAC->init(true) == 1) return 2;
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <unordered_set>
 
+#include "network/Random.h"
 #include "network/TableauBit.h"
 
 LocalSearchTools::LocalSearchTools(std::vector<Constraint*> c, std::vector<Variable*> v, int maxA)
@@ -20,7 +21,8 @@ LocalSearchTools::LocalSearchTools(std::vector<Constraint*> c, std::vector<Varia
       nbLastVarBoundarie(0),
       nbVarBoundaries(0),
       capFalse(0),
-      capTuple(0) {
+      capTuple(0),
+      idLimit(1024) {
   capTuple = maxA > 0 ? maxA : 1;
   tuple = new int[capTuple];
   ensureCapacity();
@@ -30,6 +32,9 @@ LocalSearchTools::LocalSearchTools(std::vector<Constraint*> c, std::vector<Varia
     if (x->initSize > maxD) maxD = x->initSize;
   scratchVals.reserve(maxD);
   scratchVars.reserve(vecVar.size());
+  // Room for the variables given and for a few added later.
+  for (Variable* x : vecVar)
+    if (x->idVar >= 0 && (unsigned)x->idVar + 1024 > idLimit) idLimit = (unsigned)x->idVar + 1024;
 }
 
 // Bit tables of c, all bits 0, one table per position over the declared
@@ -70,7 +75,7 @@ void LocalSearchTools::ensureCapacity() {
 void LocalSearchTools::initCompleteInterpretation() {
   for (Variable* x : vecVar) {
     x->diffNotDef = true;
-    if (x->sizeDom > 0) x->infoCurrent = x->infoVal[rand() % x->sizeDom];
+    if (x->sizeDom > 0) x->infoCurrent = x->infoVal[Random::next() % x->sizeDom];
   }
 }
 
@@ -129,6 +134,22 @@ void LocalSearchTools::initDiff() {
   if (currentMaxSat < maxSat) maxSat = currentMaxSat;
 }
 
+LocalSearchTools::RowLink* LocalSearchTools::rowLinksOf(Variable* v) {
+  unsigned id = (unsigned)v->idVar;
+  if (id >= rowLinks.size()) {
+    // Ids are dense in practice; a stray large one goes without entries.
+    if (id > idLimit) return nullptr;
+    rowLinks.resize((size_t)id + 1);
+  }
+  RowLinks& t = rowLinks[id];
+  if (t.owner != v) {
+    if (t.owner) return nullptr;
+    t.owner = v;
+  }
+  if (t.links.size() < (size_t)v->nbLink) t.links.resize(v->nbLink, RowLink{});
+  return t.links.data();
+}
+
 // v has just taken the value of declared index pNew instead of pOld: every
 // constraint of v updates the candidates of its other variables, and joins
 // or leaves the falsified set when its status changed.  `realign` also sets
@@ -138,13 +159,44 @@ template <bool realign>
 inline void LocalSearchTools::updateLinks(Variable* v, unsigned pNew, unsigned pOld) {
   Constraint** lc = v->vecCont;
   int* lp = v->vecPosCont;
+  RowLink* links = rowLinksOf(v);
   for (int i = 0, n = v->nbLink; i < n; i++) {
     Constraint* c = lc[i];
+    int pos = lp[i];
+    if (links) {
+      RowLink& e = links[i];
+      // A constraint's scope and the words of its bit tables never change
+      // once it is searched over: the constraint in the slot and its rows
+      // tell whether the copy still holds.
+      bool same = e.c == c && e.rows == c->lsRows[pos];
+      if (!same && c->arity == 2 && c->lsRows[pos]) {
+        e.c = c;
+        e.rows = c->lsRows[pos];
+        e.ownBits = c->tabBit[pos].tab;
+        e.otherBits = c->tabBit[1 - pos].tab;
+        e.other = c->scope[1 - pos];
+        e.rowWords = c->lsRowWords[pos];
+        same = true;
+      }
+      if (same) {
+        Constraint::updateFromRow(e.other, e.otherBits, e.rows + (size_t)pNew * e.rowWords,
+                                  c->weight);
+        const uint64_t* own = e.ownBits;
+        int bNew = (int)((own[pNew >> 6] >> (pNew & 63)) & 1);
+        if (bNew == (int)((own[pOld >> 6] >> (pOld & 63)) & 1)) continue;
+        if (bNew)
+          makeFalse(c);
+        else
+          makeTrue(c);
+        if (realign)
+          for (int k = 0; k < 2; k++) c->tabBit[k].set(c->scope[k]->infoCurrent->header.prop, bNew);
+        continue;
+      }
+    }
     TableauBit* bits;
     if (c->arity == 1) {
       bits = c->tabBit;
     } else {
-      int pos = lp[i];
       if (c->arity == 2 && c->lsRows[pos])
         c->switchedByRow(pos, pNew);
       else

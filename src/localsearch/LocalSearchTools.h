@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "network/InfoValueVar.h"
+#include "network/Random.h"
 #include "network/Variable.h"
 #include "network/constraints/Constraint.h"
 
@@ -35,7 +36,7 @@ class LocalSearchTools {
 
   LocalSearchTools(std::vector<Constraint*> c, std::vector<Variable*> v, int maxA);
 
-  // Random current value for every variable, one rand() per variable.
+  // Random current value for every variable, one draw per variable.
   void initCompleteInterpretation();
   // Every variable takes the value at the head of its domain.
   void initCurrent();
@@ -91,7 +92,7 @@ class LocalSearchTools {
   // A random falsified constraint over some variable; needs hasMove().
   Constraint* getFalseRand() const {
     assert(hasMove());
-    return falseCont[nbConstFalse + rand() % (numFalse - nbConstFalse)];
+    return falseCont[nbConstFalse + Random::next() % (numFalse - nbConstFalse)];
   }
   int getNumFalse() const { return numFalse; }
   Constraint* getFalseInd(int i) const { return falseCont[i]; }
@@ -109,6 +110,32 @@ class LocalSearchTools {
   int capTuple;                            // slots of tuple
   std::vector<InfoValueVar*> scratchVals;  // initUpdateDiff
   std::vector<Variable*> scratchVars;      // reinitCompleteInterpretation
+
+  // What a flip of a variable reads for one of its binary constraints
+  // with support rows, copied so that the flip walks one array instead of
+  // following pointers from the constraint.  An entry is compared with its
+  // constraint's first line at every use (work the processor does beside
+  // the update, the comparison being always true) and rebuilt when it
+  // differs.
+  struct RowLink {
+    Constraint* c;         // null: not filled
+    const uint64_t* rows;  // c->lsRows[pos]
+    uint64_t* ownBits;     // c->tabBit[pos].tab
+    uint64_t* otherBits;   // c->tabBit[1 - pos].tab
+    Variable* other;       // c->scope[1 - pos]
+    int rowWords;          // c->lsRowWords[pos]
+  };
+  // The entries of one variable, in the order of its constraint list.
+  struct RowLinks {
+    Variable* owner = nullptr;
+    std::vector<RowLink> links;
+  };
+  std::vector<RowLinks> rowLinks;  // by variable id
+  unsigned idLimit;                // largest id given entries
+
+  // v's entries, at least nbLink of them; null when v's id is out of the
+  // table's range or taken by another variable.
+  RowLink* rowLinksOf(Variable* v);
 
   void prepareConstraint(Constraint* c);
   template <bool realign>

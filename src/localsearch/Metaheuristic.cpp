@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "network/Random.h"
 #include "network/TableauBit.h"
 
 Metaheuristic::Metaheuristic(LocalSearchTools* ls, int nbMoves)
@@ -87,7 +88,7 @@ coupleFlip SwitchAlea::nextChoice() { return switchAlea(); }
 
 coupleFlip SwitchWCSP::nextChoice() {
   Constraint* c = lsTools->getFalseRand();
-  int s = rand() % c->arity;
+  int s = Random::next() % c->arity;
   int nb = scanRing(c, s, true, bestDiff);
   if (bestDiff > 0) return pickAmongTies(nb);
   return switchAlea();
@@ -107,9 +108,9 @@ coupleFlip SwitchBest::nextChoice() {
   int best;
   int nb = scanRing(c, s, false, best);
   if (nb == 0) return switchAlea();
-  if (best > 0) return tabTmp[rand() % nb];
-  if (rand() & 1) return switchAlea();
-  return tabTmp[rand() % nb];
+  if (best > 0) return tabTmp[Random::next() % nb];
+  if (Random::next() & 1) return switchAlea();
+  return tabTmp[Random::next() % nb];
 }
 
 coupleFlip SwitchGCSP::nextChoice() {
@@ -148,7 +149,7 @@ coupleFlip SwitchGCSP::nextChoice() {
   }
   int n = (int)vars.size();
   if (n == 0) return switchAlea();
-  int k = rand() % n;
+  int k = Random::next() % n;
   for (int r = 0; r < n; r++) {
     Variable* x = vars[(k + r) % n];
     InfoValueVar* cur = x->infoCurrent;
@@ -178,16 +179,22 @@ NoveltyBase::Scan NoveltyBase::scan(bool randomStart) {
   }
   Constraint* c = lsTools->getFalseRand();
   int ar = c->arity;
-  int s = randomStart ? rand() % ar : c->giveAleatNumber();
-  bestDiff = minGain;
+  int s = randomStart ? Random::next() % ar : c->giveAleatNumber();
+  // The best and second moves live in registers during the scan (with the
+  // stamps they are compared by); tabTmp and the flags are written once.
+  int best = minGain, second = minGain;
+  InfoValueVar *bp = nullptr, *sp = nullptr;
+  Variable *bx = nullptr, *sx = nullptr;
+  int bpos = 0, spos = 0;
+  int64_t bestStamp = 0, secondStamp = 0;
   int64_t youngStamp = -1;  // below every stamp
   for (int k = 0, pos = s; k < ar; k++, pos = pos + 1 == ar ? 0 : pos + 1) {
     Variable* x = c->scope[pos];
-    const TableauBit& bits = c->tabBit[pos];
     InfoValueVar* cur = x->infoCurrent;
     int dcur = cur->diff;
-    for (int i = 0; i < x->sizeDom; i++) {
-      InfoValueVar* a = x->infoVal[i];
+    InfoValueVar** iv = x->infoVal;
+    for (int i = 0, n = x->sizeDom; i < n; i++) {
+      InfoValueVar* a = iv[i];
       if (a == cur) continue;
       int g = dcur - a->diff;
       int64_t b = (int64_t)a->header.changed;
@@ -195,27 +202,41 @@ NoveltyBase::Scan NoveltyBase::scan(bool randomStart) {
         r.youngest = a;
         youngStamp = b;
       }
-      if (g > bestDiff || (r.best && g == bestDiff && b < (int64_t)r.best->header.changed)) {
-        if (r.best) {
-          tabTmp[1] = tabTmp[0];
-          r.second = r.best;
-          r.secondFlag = r.bestFlag;
+      if (g > best || (bp && g == best && b < bestStamp)) {
+        if (bp) {
+          sp = bp;
+          sx = bx;
+          spos = bpos;
+          secondStamp = bestStamp;
         }
-        r.secondGain = bestDiff;
-        r.best = a;
-        tabTmp[0].v = x;
-        tabTmp[0].p = a;
-        bestDiff = g;
-        r.bestFlag = bits.get(a->header.prop);
-      } else if (g > r.secondGain ||
-                 (r.second && g == r.secondGain && b < (int64_t)r.second->header.changed)) {
-        r.second = a;
-        tabTmp[1].v = x;
-        tabTmp[1].p = a;
-        r.secondGain = g;
-        r.secondFlag = bits.get(a->header.prop);
+        second = best;
+        bp = a;
+        bx = x;
+        bpos = pos;
+        best = g;
+        bestStamp = b;
+      } else if (g > second || (sp && g == second && b < secondStamp)) {
+        sp = a;
+        sx = x;
+        spos = pos;
+        second = g;
+        secondStamp = b;
       }
     }
+  }
+  bestDiff = best;
+  r.secondGain = second;
+  r.best = bp;
+  r.second = sp;
+  if (bp) {
+    tabTmp[0].v = bx;
+    tabTmp[0].p = bp;
+    r.bestFlag = c->tabBit[bpos].get(bp->header.prop);
+  }
+  if (sp) {
+    tabTmp[1].v = sx;
+    tabTmp[1].p = sp;
+    r.secondFlag = c->tabBit[spos].get(sp->header.prop);
   }
   // No candidate at all (every variable of c is fixed): the random walk.
   if (!r.best) {
@@ -228,7 +249,7 @@ NoveltyBase::Scan NoveltyBase::scan(bool randomStart) {
 coupleFlip SwitchNovelty::nextChoice() {
   Scan r = scan(true);
   if (r.walk) return tabTmp[0];
-  if (r.second && r.best == r.youngest) return (random() & 1) ? tabTmp[1] : tabTmp[0];
+  if (r.second && r.best == r.youngest) return (Random::next() & 1) ? tabTmp[1] : tabTmp[0];
   return tabTmp[0];
 }
 
@@ -244,6 +265,6 @@ coupleFlip SwitchNoveltySatCont::nextChoice() {
   if (r.walk) return tabTmp[0];
   if (r.second && r.second != r.youngest && r.secondFlag == 0) return tabTmp[1];
   if (r.best != r.youngest) return tabTmp[0];
-  if (random() % 100 > 49) return tabTmp[0];
+  if (Random::next() % 100 > 49) return tabTmp[0];
   return r.second ? tabTmp[1] : tabTmp[0];
 }

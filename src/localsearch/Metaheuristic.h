@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "localsearch/LocalSearchTools.h"
+#include "network/Random.h"
 
 // A move of the local search: variable v takes the value of record p.
 struct coupleFlip {
@@ -58,7 +59,9 @@ class Metaheuristic {
     nb++;
   }
   // One of the nb listed moves: slot 0 when alone, otherwise at random.
-  inline coupleFlip pickAmongTies(int nb) { return nb == 1 ? tabTmp[0] : tabTmp[rand() % nb]; }
+  inline coupleFlip pickAmongTies(int nb) {
+    return nb == 1 ? tabTmp[0] : tabTmp[Random::next() % nb];
+  }
   void grow();
   // Best-gain scan of c's scope read as a ring from position s; stops after
   // the first variable that brings the best gain above 0 when `greedy`.
@@ -119,7 +122,7 @@ class NoveltyBase : public Metaheuristic {
     int secondGain;
     int bestFlag, secondFlag;  // whether c stays falsified by the move
   };
-  // randomStart: start the ring at rand() % arity, otherwise at
+  // randomStart: start the ring at a random position, otherwise at
   // giveAleatNumber().
   Scan scan(bool randomStart);
 };

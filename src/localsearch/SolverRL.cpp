@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "network/Random.h"
+
 using std::cerr;
 using std::cout;
 using std::endl;
@@ -67,7 +69,7 @@ void SolverRL::startTry() {
 }
 
 int SolverRL::search(bool) {
-  srandom(seed);
+  Random::seed(seed);
   cspAC = new LocalConsistancyAC(vecCont, vecVar, maxArity, maxDom);
   print_statistics_header();
   if (cspAC->init(true) == 1) return 2;

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "network/Random.h"
+
 SolverWithLS::SolverWithLS(std::vector<Constraint*> c, std::vector<Variable*> v, int maxA, int maxD,
                            std::string methodLS) {
   vecCont = c;
@@ -9,7 +11,7 @@ SolverWithLS::SolverWithLS(std::vector<Constraint*> c, std::vector<Variable*> v,
   maxArity = maxA;
   maxDom = maxD;
   infoSys = new InfoSystem();
-  srandom(0);
+  Random::seed(0);
   lsTools = new LocalSearchTools(vecCont, vecVar, maxA);
   metaheuristic =
       Metaheuristic::createOrExit(methodLS, lsTools, maxA * maxD, "Unknown Metaheuristic");

@@ -18,7 +18,8 @@ void release(uint64_t* tab, int size, bool mapped) {
 }  // namespace
 
 void TableauBit::initTab(int sz) {
-  release(tab, size, mapped);
+  if (!borrowed) release(tab, size, mapped);
+  borrowed = false;
   tab = nullptr;
   size = (int)(((unsigned)sz >> 6) + 1);
   size_t bytes = (size_t)size * sizeof(uint64_t);
@@ -40,10 +41,20 @@ void TableauBit::initTab(int sz) {
 }
 
 void TableauBit::freeTab() {
-  release(tab, size, mapped);
+  if (!borrowed) release(tab, size, mapped);
+  borrowed = false;
   tab = nullptr;
   size = 0;
   mapped = false;
+}
+
+void TableauBit::borrow(uint64_t* words, int n) {
+  if (!borrowed) release(tab, size, mapped);
+  tab = words;
+  size = n;
+  mapped = false;
+  borrowed = true;
+  std::memset(tab, 0, (size_t)n * sizeof(uint64_t));
 }
 
 void TableauBit::reset() {

@@ -9,20 +9,26 @@
 class TableauBit {
  public:
   uint64_t* tab;
-  int size;     // number of words
-  bool mapped;  // storage comes from a page mapping (large tables)
+  int size;       // number of words
+  bool mapped;    // storage comes from a page mapping (large tables)
+  bool borrowed;  // storage belongs to the owner of the table, not to it
 
   // Tables of at least this many bytes are page mappings.
   static const uint64_t mapThreshold = (uint64_t)1 << 20;
 
-  TableauBit() : tab(nullptr), size(0), mapped(false) {}
-  explicit TableauBit(unsigned sz) : tab(nullptr), size(0), mapped(false) { initTab((int)sz); }
+  TableauBit() : tab(nullptr), size(0), mapped(false), borrowed(false) {}
+  explicit TableauBit(unsigned sz) : tab(nullptr), size(0), mapped(false), borrowed(false) {
+    initTab((int)sz);
+  }
 
   // (unsigned)sz / 64 + 1 zeroed words (storage of an earlier call is
   // released).  Throws std::runtime_error when the storage cannot be had.
   void initTab(int sz);
   // Release the storage (no storage, size 0).
   void freeTab();
+  // Use the n words at `words`, which the caller owns and keeps alive, as
+  // the table (storage of an earlier call is released); they are zeroed.
+  void borrow(uint64_t* words, int n);
 
   void set(unsigned i, unsigned v) {
     uint64_t m = (uint64_t)1 << (i & 63);

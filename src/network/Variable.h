@@ -8,6 +8,7 @@
 #include "network/Domain.h"
 #include "network/InfoValueVar.h"
 #include "network/Invariants.h"
+#include "network/Random.h"
 
 class Constraint;
 
@@ -15,33 +16,35 @@ class Constraint;
 // prefix of length sizeDom is the live domain; records beyond it lie in
 // removal order (most recent first), so restoring an older size re-admits
 // exactly the values removed since.  saveSize is the trail of sizes.
-class Variable {
+// The fields a local-search flip or move scan reads come first, together,
+// and the object starts on a cache line: updating a neighbour's candidates
+// then touches one line of it.
+class alignas(64) Variable {
  public:
+  // The records themselves, in declared order (records[k].prop == k).
+  InfoValueVar* records;
+  InfoValueVar** infoVal;
+  InfoValueVar* infoCurrent;
+  int sizeDom;
+  int initSize;
+  Constraint** vecCont;
+  int* vecPosCont;
+  int nbLink;
+  int idVar;
+  bool diffNotDef;
   bool picked;
   bool blocked;
   bool presentInProblem;
   bool isSelector;
   int decompositionId;
   std::string name;
-  int idVar;
-  int initSize;
   int currentSizeDom;
-  int sizeDom;
   int maxValDom, minValDom;
   int64_t score;  // local search: times found on the boundary of the falsified constraints
   int minProp;
-  InfoValueVar** infoVal;
-  InfoValueVar* infoCurrent;
-  Constraint** vecCont;
-  int* vecPosCont;
-  int nbLink;
   Domain* domain;
   std::vector<int> saveSize;
-  bool diffNotDef;
   int tmpVariable;
-
-  // The records themselves, in declared order (records[k].prop == k).
-  InfoValueVar* records;
   int capCont;
 
   static int smallestValue;
@@ -135,13 +138,13 @@ class Variable {
   }
   // Both random choices leave an empty domain alone (no value to pick).
   void selectRandomVal() {
-    if (sizeDom > 0) infoCurrent = infoVal[rand() % sizeDom];
+    if (sizeDom > 0) infoCurrent = infoVal[Random::next() % sizeDom];
   }
   InfoValueVar* getRandomInfoValueVarDiffCurrent() const {
     int s = sizeDom;
     if (s <= 0) return infoCurrent;
     int p = infoCurrent->header.posInVar;
-    return infoVal[(p + 1 + (rand() % s)) % s];
+    return infoVal[(p + 1 + (Random::next() % s)) % s];
   }
   void zeroDiff() {
     for (int i = 0; i < sizeDom; i++) infoVal[i]->diff = 0;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "network/Random.h"
 #include "search/FinalReport.h"
 
 using namespace std;
@@ -60,8 +61,8 @@ void GenConfigWrtVars::showFinal(int) {
   auto shuffle = [](vector<vector<int>>& l) {
     int n = (int)l.size();
     for (int k = 0; k < 10 * n; k++) {
-      int a = rand() % n;
-      int b = rand() % n;
+      int a = Random::next() % n;
+      int b = Random::next() % n;
       swap(l[a], l[b]);
     }
   };

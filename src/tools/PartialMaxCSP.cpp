@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "network/Random.h"
 #include "network/relations/RelationExtN.h"
 #include "search/Branching.h"
 
@@ -243,7 +244,7 @@ int PartialMaxCSP::search(bool) {
   numtry = 1;
   maxSatWithLocalSearch = false;
   currentNbFalse = 0;
-  srandom(seed);
+  Random::seed(seed);
   print_statistics_header();
 
   metaheuristic->nbAleaTry = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "network/Random.h"
 #include "network/TableauBit.h"
 #include "network/Variable.h"
 
@@ -140,6 +141,6 @@ void AllDiff::computeTableRelation(std::vector<std::vector<int>>& table, bool& t
 
 bool AllDiff::projection(std::vector<unsigned>&) { return false; }
 
-int AllDiff::giveAleatNumber() { return arity > 0 ? rand() % arity : 0; }
+int AllDiff::giveAleatNumber() { return arity > 0 ? Random::next() % arity : 0; }
 
 Variable* AllDiff::giveAleaVariable() { return scope[giveAleatNumber()]; }

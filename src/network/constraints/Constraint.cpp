@@ -110,13 +110,13 @@ void Constraint::hashGrow() {
 // Construction
 
 Constraint::Constraint(const std::string& nm, Variable** sc, Relation* r, int ar, int id)
-    : indCont(numero),
-      idCont(id),
-      arity(ar),
+    : arity(ar),
       wherefalse(-1),
       weight(1),
       tabBit(nullptr),
       scope(nullptr),
+      indCont(numero),
+      idCont(id),
       max_comb_for_revise(100000),
       tupleVal(nullptr),
       tabVarConflict(nullptr),
@@ -295,7 +295,14 @@ void Constraint::updateWeight(int w) {
 
 void Constraint::initTabBit() {
   tabBit = new TableauBit[arity > 0 ? arity : 1];
-  for (int pos = 0; pos < arity; pos++) tabBit[pos].initTab(scope[pos]->initSize);
+  // A binary constraint over small domains keeps its bit words in itself,
+  // on the line a flip reads anyway.
+  bool inside = arity == 2 && scope[0]->initSize < 64 && scope[1]->initSize < 64;
+  for (int pos = 0; pos < arity; pos++)
+    if (inside)
+      tabBit[pos].borrow(lsBitWords + pos, 1);
+    else
+      tabBit[pos].initTab(scope[pos]->initSize);
   soonCreateTab = true;
 }
 

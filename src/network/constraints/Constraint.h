@@ -19,22 +19,27 @@ class Relation;
 // Scope layout: 2 * arity entries, entry i holding the variable at position
 // i mod arity, so that entries startScopeFrom(pos) .. endScopeFrom(pos) - 1
 // visit the other variables cyclically starting after pos.
-class Constraint {
+//
+// Objects start on a cache line; the fields a local-search flip reads fill
+// the first one.
+class alignas(64) Constraint {
  public:
-  int indCont;  // first slot of this constraint in the propagation flags
-  int idCont;   // id given by the builder
   int arity;
   int wherefalse;  // local search: index in the list of falsified constraints
-  // The fields a flip reads come first, close together.
-  int weight;          // local-search weight
-  TableauBit* tabBit;  // local search: one bit table per position
-  Variable** scope;    // 2 * arity entries
+  int weight;      // local-search weight
   // Binary constraints whose pairs were read into support tables: row k of
   // position pos, at lsRows[pos] + k * lsRowWords[pos], has one bit per
   // declared value of the other position, set when that value is
   // compatible with the value of declared index k.  Null otherwise.
-  const uint64_t* lsRows[2] = {nullptr, nullptr};
   int lsRowWords[2] = {0, 0};
+  const uint64_t* lsRows[2] = {nullptr, nullptr};
+  // The words of the bit tables of a binary constraint over domains of at
+  // most 63 values: tabBit[pos] uses lsBitWords[pos].
+  uint64_t lsBitWords[2] = {0, 0};
+  TableauBit* tabBit;       // local search: one bit table per position
+  Variable** scope;         // 2 * arity entries
+  int indCont;              // first slot of this constraint in the propagation flags
+  int idCont;               // id given by the builder
   // Binary constraints whose revision is exactly a revision over support
   // tables (BinarySupportTable::revise): those tables, so that the
   // propagation engine revises the arc without a virtual call.  Null
@@ -195,32 +200,38 @@ class Constraint {
   // value.  Every live candidate of j gets updateCandidate's treatment, a
   // word of candidates at a time when the whole domain is live.
   inline void updateFromRow(int j, const uint64_t* row) {
-    Variable* w = scope[j];
-    TableauBit& bits = tabBit[j];
+    updateFromRow(scope[j], tabBit[j].tab, row, weight);
+  }
+  // The same for candidates of w whose bits are `bits`, under weight w8.
+  __attribute__((always_inline)) static inline void updateFromRow(Variable* w, uint64_t* bits,
+                                                                  const uint64_t* row, int w8) {
     int n = w->initSize;
     if (w->sizeDom != n) {
       InfoValueVar** wv = w->infoVal;
       for (int i = 0, s = w->sizeDom; i < s; i++) {
         InfoValueVar* a = wv[i];
         unsigned k = a->header.prop;
-        updateCandidate(bits, a, !((row[k >> 6] >> (k & 63)) & 1));
+        uint64_t m = (uint64_t)1 << (k & 63);
+        bool violated = !(row[k >> 6] & m);
+        if (((bits[k >> 6] & m) != 0) == violated) continue;
+        bits[k >> 6] ^= m;
+        a->diff += violated ? w8 : -w8;
       }
       return;
     }
     // Bit set = falsified: the new bits are the row's complement; the
     // candidates whose bit flips move their diff by the weight.
-    uint64_t* t = bits.tab;
     for (int q = 0, words = (n + 63) / 64; q < words; q++) {
       uint64_t valid = (q == words - 1 && (n & 63)) ? ((uint64_t)1 << (n & 63)) - 1 : ~(uint64_t)0;
       uint64_t now = ~row[q] & valid;
-      uint64_t change = (t[q] ^ now) & valid;
+      uint64_t change = (bits[q] ^ now) & valid;
       if (!change) continue;
-      t[q] ^= change;
+      bits[q] ^= change;
       InfoValueVar* rec = w->records + 64 * q;
       do {
         int b = __builtin_ctzll(change);
         change &= change - 1;
-        rec[b].diff += ((now >> b) & 1) ? weight : -weight;
+        rec[b].diff += ((now >> b) & 1) ? w8 : -w8;
       } while (change);
     }
   }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "network/Random.h"
 #include "network/TableauBit.h"
 #include "network/Variable.h"
 #include "network/relations/Relation.h"
@@ -195,6 +196,6 @@ void ConstraintExtBin::switched(int pos) {
   }
 }
 
-int ConstraintExtBin::giveAleatNumber() { return rand() & 1; }
+int ConstraintExtBin::giveAleatNumber() { return Random::next() & 1; }
 
 Variable* ConstraintExtBin::giveAleaVariable() { return scope[giveAleatNumber()]; }

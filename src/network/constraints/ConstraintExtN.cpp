@@ -5,6 +5,7 @@
 #include <utility>
 #include <stdexcept>
 
+#include "network/Random.h"
 #include "network/TableauBit.h"
 #include "network/Variable.h"
 #include "network/relations/MDD.h"
@@ -393,7 +394,22 @@ bool ConstraintExtN::softRevise(Variable* v, int pos) {
   return none;
 }
 
+void ConstraintExtN::prepareLocalSearch() {
+  lsPropAt.assign(arity, -1);
+  lsPropOf.clear();
+  for (int pos = 0; pos < arity; pos++) {
+    Variable* x = scope[pos];
+    long long span = (long long)x->maxValDom - x->minValDom + 1;
+    if (x->initSize > 63 || span > lsSpanMax) continue;
+    lsPropAt[pos] = (int)lsPropOf.size();
+    lsPropOf.resize(lsPropOf.size() + span, -1);
+    for (int k = 0; k < x->initSize; k++)
+      lsPropOf[lsPropAt[pos] + (x->records[k].dom - x->minValDom)] = (signed char)k;
+  }
+}
+
 void ConstraintExtN::switched(int pos) {
+  if ((int)lsPropAt.size() != arity) prepareLocalSearch();
   for (int i = 0; i < arity; i++) {
     if (i == pos) continue;
     // Walk the trie whose first level is position i + 1 along the current
@@ -414,6 +430,20 @@ void ConstraintExtN::switched(int pos) {
     const int* last = lo < hi ? d.levelVals(arity - 1) : nullptr;
     Variable* x = scope[i];
     TableauBit& bits = tabBit[i];
+    if (lsPropAt[i] >= 0) {
+      // The listed values as a word of declared indices, then every
+      // candidate at once.
+      const signed char* propOf = lsPropOf.data() + lsPropAt[i];
+      unsigned long long span = (unsigned long long)((long long)x->maxValDom - x->minValDom + 1);
+      uint64_t listed = 0;
+      for (uint32_t q = lo; q < hi; q++) {
+        unsigned long long d = (unsigned long long)((long long)last[q] - x->minValDom);
+        if (d < span && propOf[d] >= 0) listed |= (uint64_t)1 << propOf[d];
+      }
+      uint64_t compatible = conflicts ? ~listed : listed;
+      updateFromRow(x, bits.tab, &compatible, weight);
+      continue;
+    }
     for (int j = 0; j < x->sizeDom; j++) {
       InfoValueVar* a = x->infoVal[j];
       bool listed = last && MDD::findVal(last, lo, hi, a->dom) >= 0;
@@ -500,6 +530,6 @@ bool ConstraintExtN::projection(std::vector<unsigned>& out) {
   return true;
 }
 
-int ConstraintExtN::giveAleatNumber() { return rand() % arity; }
+int ConstraintExtN::giveAleatNumber() { return Random::next() % arity; }
 
 Variable* ConstraintExtN::giveAleaVariable() { return scope[giveAleatNumber()]; }

@@ -31,6 +31,7 @@ class ConstraintExtN : public Constraint {
   bool revise(Variable* v, int pos) override;
   bool softRevise(Variable* v, int pos) override;
   void switched(int pos) override;
+  void prepareLocalSearch() override;
   void computeTableRelation(std::vector<std::vector<int>>& table, bool& type) override;
   bool projection(std::vector<unsigned>& out) override;
   Variable* giveAleaVariable() override;
@@ -92,6 +93,14 @@ class ConstraintExtN : public Constraint {
   inline bool markedAt(const WalkLevel& w, int val) const;
   bool reviseSupport(int l, uint32_t k, long long P, long long Q);
   bool reviseConflit(int l, uint32_t k, long long P);
+  // Local search: for a position of at most 63 values over a range of at
+  // most lsSpanMax, the declared index of every value of the range (-1 for
+  // a value outside the domain) at lsPropOf[lsPropAt[pos] + value -
+  // minValDom]; lsPropAt[pos] is -1 for other positions.  switched then
+  // turns the listed values into one word of candidates.
+  static const int lsSpanMax = 1024;
+  std::vector<int> lsPropAt;
+  std::vector<signed char> lsPropOf;
   void walkTable(const MDD& d, uint32_t lo, uint32_t hi, int level, std::vector<int>& props,
                  std::vector<std::vector<int>>& table);
   void walkProjection(const MDD& d, uint32_t lo, uint32_t hi, int level, std::vector<int>& vals,

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "network/Random.h"
 #include "network/TableauBit.h"
 #include "network/Variable.h"
 #include "network/predicates/Expression.h"
@@ -273,6 +274,6 @@ bool ConstraintInt::projection(std::vector<unsigned>& out) {
   return true;
 }
 
-int ConstraintInt::giveAleatNumber() { return arity > 0 ? rand() % arity : 0; }
+int ConstraintInt::giveAleatNumber() { return arity > 0 ? Random::next() % arity : 0; }
 
 Variable* ConstraintInt::giveAleaVariable() { return scope[giveAleatNumber()]; }

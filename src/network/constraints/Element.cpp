@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "network/Random.h"
 #include "network/TableauBit.h"
 #include "network/Variable.h"
 
@@ -168,6 +169,6 @@ void Element::switched(int pos) {
   }
 }
 
-int Element::giveAleatNumber() { return arity > 0 ? rand() % arity : 0; }
+int Element::giveAleatNumber() { return arity > 0 ? Random::next() % arity : 0; }
 
 Variable* Element::giveAleaVariable() { return scope[giveAleatNumber()]; }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "network/Random.h"
 #include "network/TableauBit.h"
 #include "network/Variable.h"
 
@@ -256,6 +257,6 @@ bool WeightedSum::projection(std::vector<unsigned>& out) {
   return true;
 }
 
-int WeightedSum::giveAleatNumber() { return arity > 0 ? rand() % arity : 0; }
+int WeightedSum::giveAleatNumber() { return arity > 0 ? Random::next() % arity : 0; }
 
 Variable* WeightedSum::giveAleaVariable() { return scope[giveAleatNumber()]; }

@@ -10,6 +10,7 @@
 
 #include "localsearch/LocalSearchTools.h"
 #include "localsearch/Metaheuristic.h"
+#include "network/Random.h"
 #include "unit/localsearch/LsNet.h"
 
 using namespace lsnet;
@@ -41,7 +42,7 @@ TEST(Metaheuristic, MovesAreLiveValuesOfFalsifiedConstraints) {
     LocalSearchTools ls(n.cons, n.vars, n.maxArity);
     std::unique_ptr<Metaheuristic> m(Metaheuristic::create(name, &ls, n.maxArity * n.maxDom));
     ASSERT_NE(m, nullptr) << name;
-    srandom(5);
+    Random::seed(5);
     ls.initCompleteInterpretation();
     ls.initDiff();
     ls.initChanged();
@@ -119,7 +120,7 @@ TEST(Metaheuristic, GreedyStrategiesWalkAtALocalMinimum) {
     lm.y->selectValue(lm.y->positionDom(0));
     ls.initDiff();
     ASSERT_EQ(ls.numFalse, 1);
-    srandom(3);
+    Random::seed(3);
     for (int i = 1; i <= 50; i++) {
       m->nextChoice();
       EXPECT_EQ(m->getNbAleaTry(), i) << name;
@@ -136,7 +137,7 @@ TEST(Metaheuristic, NoveltyFamilyWalksOncePerHundredCalls) {
     lm.x->selectValue(lm.x->positionDom(0));
     lm.y->selectValue(lm.y->positionDom(0));
     ls.initDiff();
-    srandom(3);
+    Random::seed(3);
     for (int i = 0; i < 99; i++) m->nextChoice();
     EXPECT_EQ(m->getNbAleaTry(), 0) << name;
     m->nextChoice();
@@ -175,7 +176,7 @@ TEST(Metaheuristic, NoveltyTiesGoToTheOlderValue) {
     ls.initChanged();
     x->infoVal[x->positionDom(1)]->header.changed = k.stamp1;
     x->infoVal[x->positionDom(2)]->header.changed = k.stamp2;
-    srandom(1);
+    Random::seed(1);
     for (int i = 0; i < 20; i++) {
       coupleFlip mv = m->nextChoice();
       EXPECT_EQ(mv.p->dom, k.expected) << k.name << " " << k.stamp1 << "/" << k.stamp2;
@@ -230,7 +231,7 @@ TEST(Metaheuristic, NoveltyTiesGoToTheOlderValueWhateverTheFlipNumbers) {
       EXPECT_EQ(v1->getChanged(), (uint64_t)k.t1);
       EXPECT_EQ(v2->getChanged(), (uint64_t)k.t2);
       int older = k.t1 < k.t2 ? 1 : 2;
-      srandom(1);
+      Random::seed(1);
       for (int i = 0; i < 20; i++) {
         coupleFlip mv = m->nextChoice();
         EXPECT_EQ(mv.p->dom, older) << name << " " << k.t1 << "/" << k.t2;
@@ -251,7 +252,7 @@ TEST(Metaheuristic, NoveltyMovesDoNotDependOnTheFlipNumbering) {
       Net n = randomNet(rng, 10, 3, 30, 4, 0.45, false);
       LocalSearchTools ls(n.cons, n.vars, n.maxArity);
       std::unique_ptr<Metaheuristic> m(Metaheuristic::create(name, &ls, n.maxArity * n.maxDom));
-      srandom(8);
+      Random::seed(8);
       ls.initCompleteInterpretation();
       ls.initDiff();
       ls.initChanged();
@@ -278,7 +279,7 @@ TEST(Metaheuristic, RandomWalkCanBeANullFlip) {
   lm.x->selectValue(lm.x->positionDom(0));
   lm.y->selectValue(lm.y->positionDom(0));
   ls.initDiff();
-  srandom(9);
+  Random::seed(9);
   int nulls = 0;
   for (int i = 0; i < 400; i++) {
     coupleFlip mv = m->nextChoice();

@@ -7,6 +7,7 @@
 
 #include "localsearch/HybridSolver.h"
 #include "localsearch/SolverWithLS.h"
+#include "network/Random.h"
 #include "propagation/LocalConsistancyAC.h"
 #include "unit/localsearch/LsNet.h"
 
@@ -61,7 +62,7 @@ TEST(HybridSolver, EngineStepsKeepTheLocalSearchStateExact) {
       EXPECT_FALSE(sat);
       continue;
     }
-    srandom(trial);
+    Random::seed(trial);
     h.lsTools->initScoreRL();
     h.lsTools->initCompleteInterpretation();
     h.lsTools->initDiff();
@@ -157,7 +158,7 @@ TEST(SolverWithLS, RemoveAndAddConstraint) {
   EXPECT_EQ(p.vecCont.size(), n.cons.size());
   EXPECT_EQ(p.lsTools->vecCont.size(), n.cons.size());
   EXPECT_EQ(x->nbLink, links);
-  srandom(1);
+  Random::seed(1);
   p.lsTools->initCompleteInterpretation();
   p.lsTools->initDiff();
   expectStateExact(p.lsTools, "after remove and add");

@@ -8,6 +8,7 @@
 
 #include "localsearch/LocalSearchTools.h"
 #include "localsearch/Metaheuristic.h"
+#include "network/Random.h"
 #include "network/constraints/WeightedSum.h"
 #include "unit/localsearch/LsNet.h"
 
@@ -41,7 +42,7 @@ TEST(LocalSearchConstants, FalseOnesCountButAreNeverMoved) {
     LocalSearchTools ls(n.cons, n.vars, n.maxArity);
     Metaheuristic* m = Metaheuristic::create(name, &ls, n.maxArity * n.maxDom);
     ASSERT_NE(m, nullptr);
-    srand(5);
+    Random::seed(5);
     ls.initCompleteInterpretation();
     ls.initDiff();
     ls.initChanged();

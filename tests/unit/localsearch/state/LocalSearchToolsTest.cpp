@@ -6,6 +6,7 @@
 #include <string>
 
 #include "localsearch/LocalSearchTools.h"
+#include "network/Random.h"
 #include "propagation/LocalConsistancyAC.h"
 #include "unit/localsearch/LsNet.h"
 
@@ -31,7 +32,7 @@ TEST(LocalSearchTools, InitDiffMatchesTheInterpretation) {
   for (const Shape& s : shapes) {
     Net n = randomNet(rng, s.vars, s.dom, s.bin, s.ter, s.tight);
     LocalSearchTools ls(n.cons, n.vars, n.maxArity);
-    srand(7);
+    Random::seed(7);
     for (int round = 0; round < 5; round++) {
       ls.initCompleteInterpretation();
       ls.initDiff();
@@ -49,7 +50,7 @@ TEST(LocalSearchTools, RandomFlipsKeepTheStateExact) {
   for (const Shape& s : shapes) {
     Net n = randomNet(rng, s.vars, s.dom, s.bin, s.ter, s.tight);
     LocalSearchTools ls(n.cons, n.vars, n.maxArity);
-    srand(3);
+    Random::seed(3);
     ls.initCompleteInterpretation();
     ls.initDiff();
     std::uniform_int_distribution<int> pv(0, s.vars - 1);
@@ -101,7 +102,7 @@ TEST(LocalSearchTools, CheckCountersNamesEachKindOfDamage) {
     std::mt19937 rng(5);
     Net n = randomNet(rng, 8, 4, 12, 2, 0.3);
     LocalSearchTools ls(n.cons, n.vars, n.maxArity);
-    srand(11);
+    Random::seed(11);
     ls.initCompleteInterpretation();
     ls.initDiff();
     for (int f = 0; f < 200; f++) {
@@ -122,7 +123,7 @@ TEST(LocalSearchTools, FlipToTheCurrentValueOnlyCountsAndStamps) {
   std::mt19937 rng(4);
   Net n = randomNet(rng, 6, 4, 10, 2, 0.4);
   LocalSearchTools ls(n.cons, n.vars, n.maxArity);
-  srand(1);
+  Random::seed(1);
   ls.initCompleteInterpretation();
   ls.initDiff();
   std::vector<int> diffs;
@@ -147,7 +148,7 @@ TEST(LocalSearchTools, FlipCounterAndStampsPassThirtyTwoBits) {
   std::mt19937 rng(4);
   Net n = randomNet(rng, 6, 4, 10, 2, 0.4);
   LocalSearchTools ls(n.cons, n.vars, n.maxArity);
-  srand(1);
+  Random::seed(1);
   ls.initCompleteInterpretation();
   ls.initDiff();
   ls.nbFlipsPerform = 2147483646;  // INT32_MAX - 1
@@ -208,7 +209,7 @@ TEST(LocalSearchTools, RepairAfterPropagationAndBacktrackKeepsTheStateExact) {
     LocalConsistancyAC ac(n.cons, n.vars, n.maxArity, n.maxDom);
     if (ac.init(false) == 1) continue;
     LocalSearchTools ls(n.cons, n.vars, n.maxArity);
-    srand(11);
+    Random::seed(11);
     ls.initCompleteInterpretation();
     ls.initDiff();
     std::vector<Variable*> stack;
@@ -296,7 +297,7 @@ TEST(LocalSearchTools, AddedAndRemovedConstraints) {
   std::vector<Constraint*> first(n.cons.begin(), n.cons.begin() + 2);
   LocalSearchTools ls(first, n.vars, n.maxArity);
   for (size_t i = 2; i < n.cons.size(); i++) ls.addConstraint(n.cons[i]);
-  srand(2);
+  Random::seed(2);
   ls.initCompleteInterpretation();
   ls.initDiff();
   expectStateExact(&ls, "after adds");
@@ -311,13 +312,116 @@ TEST(LocalSearchTools, AddedAndRemovedConstraints) {
   EXPECT_EQ(std::count(ls.vecCont.begin(), ls.vecCont.end(), gone), 0);
 }
 
+// A flip reads copies of what each binary constraint of the variable holds,
+// slot by slot of the variable's constraint list.  Taking a constraint out
+// of its variables' lists moves another into its slot, and putting it back
+// appends it: the flips that follow must use the constraint now in each
+// slot.
+TEST(LocalSearchTools, ConstraintListsChangedBetweenFlips) {
+  std::mt19937 rng(12);
+  Net n = randomNet(rng, 6, 4, 14, 0, 0.4);
+  LocalSearchTools ls(n.cons, n.vars, n.maxArity);
+  Random::seed(5);
+  ls.initCompleteInterpretation();
+  ls.initDiff();
+  auto walk = [&](int from, const std::string& where) {
+    for (int f = from; f < from + 300; f++) {
+      Variable* x = n.vars[rng() % n.vars.size()];
+      ls.flips(x, x->infoVal[rng() % x->sizeDom], f);
+    }
+    expectStateExact(&ls, where);
+  };
+  walk(0, "before");
+  // A binary constraint that is not the last of its first variable's list.
+  Constraint* gone = nullptr;
+  for (Constraint* c : n.cons) {
+    Variable* x = c->scope[0];
+    if (c->arity == 2 && x->vecCont[x->nbLink - 1] != c) {
+      gone = c;
+      break;
+    }
+  }
+  ASSERT_NE(gone, nullptr);
+  for (int k = 0; k < 2; k++) gone->scope[k]->delContraint(gone);
+  ls.removeConstraint(gone);
+  ls.initDiff();
+  expectStateExact(&ls, "after the removal");
+  walk(300, "flips after the removal");
+  for (int k = 0; k < 2; k++) gone->scope[k]->addConstraint(gone, k);
+  ls.addConstraint(gone);
+  ls.initDiff();
+  walk(600, "flips after the return");
+}
+
+// N-ary tables under both semantics, whose tuples also hold values outside
+// the domains, over positions of every kind: small domains with gaps (one
+// word of candidates), a domain of more than 63 values and a value range
+// wider than the per-value tables (candidate by candidate).  Random flips
+// and domain changes keep the state equal to the one recomputed.
+TEST(LocalSearchTools, NaryTablesOverEveryKindOfPosition) {
+  for (bool conflictSemantic : {false, true}) {
+    std::mt19937 rng(conflictSemantic ? 21 : 22);
+    Net n;
+    makeVar(n, {-4, -1, 0, 3, 5});
+    makeVar(n, {0, 1, 2, 3});
+    std::vector<int> wide;
+    for (int v = 0; v < 70; v++) wide.push_back(2 * v);
+    makeVar(n, wide);
+    makeVar(n, {0, 7, 5000});
+    makeVar(n, {-2, -1, 0, 1, 2});
+    const int scopes[][3] = {{0, 1, 4}, {0, 2, 1}, {3, 4, 0}, {1, 3, 2}};
+    int id = 900;
+    for (const auto& sc3 : scopes) {
+      Variable* sc[3] = {n.vars[sc3[0]], n.vars[sc3[1]], n.vars[sc3[2]]};
+      RelationExtN* r = new RelationExtN("N" + std::to_string(id), 3, conflictSemantic);
+      for (int k = 0; k < 60; k++) {
+        int t[3];
+        for (int p = 0; p < 3; p++) {
+          Variable* x = sc[p];
+          // One value in eight is outside the domain.
+          t[p] = rng() % 8 == 0 ? x->maxValDom + 1 + (int)(rng() % 3)
+                                : x->records[rng() % x->initSize].dom;
+        }
+        r->addTuple(t);
+      }
+      r->sortTabTuple();
+      addCons(n, new ConstraintExtN("cn" + std::to_string(id), sc, r, 3, id));
+      id++;
+    }
+    Constraint::buildStampTable();
+    LocalSearchTools ls(n.cons, n.vars, n.maxArity);
+    Random::seed(9);
+    ls.initCompleteInterpretation();
+    ls.initDiff();
+    std::string sem = conflictSemantic ? "conflicts" : "supports";
+    for (int f = 0; f < 1500; f++) {
+      Variable* x = n.vars[rng() % n.vars.size()];
+      ls.flips(x, x->infoVal[rng() % x->sizeDom], f);
+      if (f % 100 == 0) expectStateExact(&ls, sem + " flip " + std::to_string(f));
+    }
+    // A domain without its last live values: the candidates left are
+    // updated one by one.
+    Variable* cut = n.vars[0];
+    cut->pushSize();
+    cut->removeInfoVal(cut->sizeDom - 1);
+    if (cut->infoCurrent->header.posInVar >= (unsigned)cut->sizeDom)
+      ls.flips(cut, cut->infoVal[0], 1500);
+    ls.initDiff();
+    for (int f = 1501; f < 2000; f++) {
+      Variable* x = n.vars[rng() % n.vars.size()];
+      ls.flips(x, x->infoVal[rng() % x->sizeDom], f);
+    }
+    expectStateExact(&ls, sem + " after the cut");
+  }
+}
+
 TEST(LocalSearchTools, ScoreRL) {
   std::mt19937 rng(8);
   Net n = randomNet(rng, 6, 3, 10, 0, 0.6);
   LocalSearchTools ls(n.cons, n.vars, n.maxArity);
   ls.initScoreRL();
   for (Constraint* c : n.cons) EXPECT_EQ(c->scoreRL, (int)n.cons.size());
-  srand(4);
+  Random::seed(4);
   ls.initCompleteInterpretation();
   ls.initDiff();
   ASSERT_GT(ls.numFalse, 0);

@@ -112,3 +112,29 @@ TEST(TableauBit, WordsAndBorders) {
   EXPECT_EQ(t.size, 1);
   EXPECT_EQ(t.get(5), 0);
 }
+
+// A table over words its owner keeps (a constraint's own words): the words
+// are zeroed and written through; the table never releases them, and a
+// later allocation of its own leaves them alone.  Under the sanitizers a
+// release of the borrowed words would be reported.
+TEST(TableauBit, BorrowedWordsStayTheOwners) {
+  uint64_t words[2] = {~(uint64_t)0, 7};
+  TableauBit t(500);
+  t.borrow(words, 1);
+  EXPECT_EQ(words[0], 0u);
+  EXPECT_EQ(words[1], 7u);
+  t.setTrue(5);
+  EXPECT_EQ(words[0], (uint64_t)1 << 5);
+  t.reset();
+  EXPECT_EQ(words[0], 0u);
+  t.setTrue(9);
+  t.initTab(100);
+  EXPECT_NE(t.tab, words);
+  EXPECT_EQ(t.get(9), 0);
+  EXPECT_EQ(words[0], (uint64_t)1 << 9);
+  t.freeTab();
+  t.borrow(words + 1, 1);
+  t.freeTab();
+  EXPECT_EQ(t.tab, nullptr);
+  EXPECT_EQ(words[0], (uint64_t)1 << 9);
+}
