@@ -3,11 +3,11 @@
 #include <cstdint>
 
 // The program's one stream of pseudo-random numbers.  It is the additive
-// feedback generator of the C library's Random::next() in its default
+// feedback generator of the C library's random() in its default
 // configuration (31 words, x[i] = x[i-31] + x[i-3] mod 2^32, the output is
 // x[i] >> 1, seeded by a Lehmer sequence and 310 discarded draws), so a
 // seed gives exactly the numbers srandom/random give, without the lock and
-// the library call that each Random::next() costs.  Before any seed the stream is
+// the library call that each random() costs.  Before any seed the stream is
 // the one of seed 1, as the library's is.  Every draw of the program goes
 // through here: a draw taken elsewhere would not advance this stream.
 struct RandomState {
@@ -43,9 +43,9 @@ struct RandomState {
 
 class Random {
  public:
-  // Restarts the stream as Random::seed(s) does.
+  // Restarts the stream as srandom(s) does.
   static void seed(unsigned s) { state = RandomState::seeded(s); }
-  // Next number, in [0, 2^31), as Random::next() (and Random::next()) would return it.
+  // Next number, in [0, 2^31), as random() (and rand()) would return it.
   static int next() { return (int)state.step(); }
 
  private:
