@@ -36,10 +36,10 @@ class alignas(64) Constraint {
   // The words of the bit tables of a binary constraint over domains of at
   // most 63 values: tabBit[pos] uses lsBitWords[pos].
   uint64_t lsBitWords[2] = {0, 0};
-  TableauBit* tabBit;       // local search: one bit table per position
-  Variable** scope;         // 2 * arity entries
-  int indCont;              // first slot of this constraint in the propagation flags
-  int idCont;               // id given by the builder
+  TableauBit* tabBit;  // local search: one bit table per position
+  Variable** scope;    // 2 * arity entries
+  int indCont;         // first slot of this constraint in the propagation flags
+  int idCont;          // id given by the builder
   // Binary constraints whose revision is exactly a revision over support
   // tables (BinarySupportTable::revise): those tables, so that the
   // propagation engine revises the arc without a virtual call.  Null
