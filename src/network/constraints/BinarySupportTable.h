@@ -170,6 +170,28 @@ class BinarySupportTable {
   }
 
  private:
+  // Number of values of w examined, in live order, up to and including
+  // the first one row rw allows (one is known to be live); its declared
+  // index becomes the residue r.
+  static int firstAllowed(const uint64_t* rw, InfoValueVar** wv, const InfoValueVar* wrec,
+                          unsigned& r) {
+    int j = 0;
+    unsigned q = (unsigned)(wv[0] - wrec);
+    while (!test(rw, q)) q = (unsigned)(wv[++j] - wrec);
+    r = q;
+    return j + 1;
+  }
+  // Removes the value at position i of the live prefix vv[0..n), as
+  // Variable::removeInfoVal does: the last live value takes its place.
+  static void dropAt(InfoValueVar** vv, int i, int& n) {
+    InfoValueVar* a = vv[i];
+    InfoValueVar* b = vv[--n];
+    vv[i] = b;
+    vv[n] = a;
+    b->header.posInVar = i;
+    a->header.posInVar = n;
+  }
+
   bool visit(int pos, Variable* v, InfoValueVar** wv, const InfoValueVar* wrec, int S, uint64_t one,
              int n, uint64_t need, uint64_t& checks) {
     unsigned* rs = res[pos];
@@ -190,20 +212,12 @@ class BinarySupportTable {
       if (st == 3) {
         const uint64_t* rw = row(pos, k);
         if (rw[0] & one) {
-          int j = 0;
-          unsigned q = (unsigned)(wv[0] - wrec);
-          while (!((rw[0] >> q) & 1)) q = (unsigned)(wv[++j] - wrec);
-          count += (uint64_t)(j + 1);
-          rs[k] = q;
+          count += (uint64_t)firstAllowed(rw, wv, wrec, rs[k]);
           continue;
         }
         count += (uint64_t)S;
       }
-      InfoValueVar* b = vv[--n];
-      vv[i] = b;
-      vv[n] = a;
-      b->header.posInVar = i;
-      a->header.posInVar = n;
+      dropAt(vv, i, n);
       uint64_t moved = (uint64_t)1 << n;
       if (need & moved) need ^= moved | ((uint64_t)1 << i);
     } while (need);
@@ -265,21 +279,13 @@ class BinarySupportTable {
           for (int q = 0; q < words; q++) any |= rw[q] & L[q];
         }
         if (any) {
-          int j = 0;
-          unsigned q = (unsigned)(wv[0] - wrec);
-          while (!test(rw, q)) q = (unsigned)(wv[++j] - wrec);
-          count += (uint64_t)(j + 1);
-          rs[k] = q;
+          count += (uint64_t)firstAllowed(rw, wv, wrec, rs[k]);
           i++;
           continue;
         }
         count += (uint64_t)S;
       }
-      InfoValueVar* b = vv[--n];
-      vv[i] = b;
-      vv[n] = a;
-      b->header.posInVar = i;
-      a->header.posInVar = n;
+      dropAt(vv, i, n);
     }
     v->sizeDom = n;
     checks += count;
