@@ -72,14 +72,15 @@ list=(
   "$tmp"/col-rand-40-80-k4-s1.xml "$tmp"/col-rand-34-68-k4-s2.xml
 )
 
-# One run: processor time (user + system) in $tmp/t.$2, peak memory in KB
-# in $tmp/m.$2, and what must not change (count, "d" lines, statistics) in
-# $tmp/k.$2.
+# One run: processor time (user + system, read to the microsecond by
+# cputime.py) in $tmp/t.$2, peak memory in KB (GNU time) in $tmp/m.$2, and
+# what must not change (count, "d" lines, statistics) in $tmp/k.$2.
 one() {
-  /usr/bin/time -f "%U %S %M" -o "$tmp/time" timeout -s INT "$limit" "$1" -cn2mddg <"$3" \
-    >"$tmp/out" 2>"$tmp/err"
+  "$py" "$here/cputime.py" "$tmp/time" /usr/bin/time -f "%M" -o "$tmp/mem" \
+    timeout -s INT "$limit" "$1" -cn2mddg <"$3" >"$tmp/out" 2>"$tmp/err"
   local u s m
-  read -r u s m <"$tmp/time"
+  read -r u s <"$tmp/time"
+  m=$(tail -n 1 "$tmp/mem")
   if grep -q "^s " "$tmp/out"; then
     awk -v u="$u" -v s="$s" 'BEGIN {printf "%.3f\n", u + s}' >>"$tmp/t.$2"
   else
