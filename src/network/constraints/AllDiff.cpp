@@ -10,6 +10,35 @@
 AllDiff::AllDiff(const std::string& nm, Variable** sc, int ar, int id)
     : Constraint(nm, sc, nullptr, ar, id) {
   sortedCur = new int[ar > 0 ? ar : 1];
+  long long lo = 0, hi = -1;
+  for (int i = 0; i < ar; i++)
+    for (int k = 0; k < scope[i]->initSize; k++) {
+      long long a = scope[i]->records[k].dom;
+      if (hi < lo) {
+        lo = hi = a;
+      } else {
+        lo = a < lo ? a : lo;
+        hi = a > hi ? a : hi;
+      }
+    }
+  // A variable without values keeps the scope on the stamp table: the word
+  // revision reads each variable's first record.
+  narrow = hi - lo < 64;
+  for (int i = 0; i < ar; i++)
+    if (scope[i]->initSize == 0) narrow = false;
+  valueBase = (int)lo;
+  // Variables whose declared values follow each other (v0, v0 + 1, ...):
+  // the mark of a record is then its index shifted by v0 - valueBase, with
+  // no read of the record itself.
+  bool consecutive = narrow;
+  for (int i = 0; i < ar && consecutive; i++)
+    for (int k = 1; k < scope[i]->initSize; k++)
+      if ((long long)scope[i]->records[k].dom != (long long)scope[i]->records[0].dom + k)
+        consecutive = false;
+  if (consecutive) {
+    slotShift = new int[2 * ar];
+    for (int e = 0; e < 2 * ar; e++) slotShift[e] = scope[e]->records[0].dom - valueBase;
+  }
 }
 
 bool AllDiff::tupleExist(int* t) {
@@ -19,8 +48,71 @@ bool AllDiff::tupleExist(int* t) {
   return true;
 }
 
+// revise (soft false) and softRevise (soft true) over a word of marks; the
+// steps and their order are those of the stamp-table versions below, and
+// count is the number of marked values.
+template <bool soft, bool consecutive>
+bool AllDiff::reviseNarrow(Variable* v, int pos) {
+  const int* shift = slotShift;
+  // Mark of record a of the variable at scope slot e.
+  auto bit = [this, shift](int e, const Variable* w, const InfoValueVar* a) {
+    if (consecutive) return (uint64_t)1 << (unsigned)((a - w->records) + shift[e]);
+    return bitOf(a->dom);
+  };
+  uint64_t seen = 0;
+  int count = 0;
+  const int end = endScopeFrom(pos);
+  // Without a branch on which variables are fixed: the mark of an unfixed
+  // one is masked to 0.
+  for (int e = startScopeFrom(pos); e < end; e++) {
+    Variable* w = scope[e];
+    uint64_t fixed = w->sizeDom == 1;
+    uint64_t b = bit(e, w, w->infoVal[0]) & (0 - fixed);
+    if (seen & b) {
+      if (!soft) v->sizeDom = 0;
+      return true;
+    }
+    seen |= b;
+    count += (int)fixed;
+  }
+  const int before = v->sizeDom;
+  for (int i = 0; i < v->sizeDom;) {
+    uint64_t b = bit(pos, v, v->infoVal[i]);
+    if (seen & b) {
+      if (!soft) {
+        v->removeInfoVal(i);
+        continue;
+      }
+    } else {
+      seen |= b;
+      count++;
+    }
+    i++;
+  }
+  // A fixed variable's value is marked already and adds nothing: it needs
+  // no test.
+  for (int e = startScopeFrom(pos); e < end && count < arity; e++) {
+    Variable* w = scope[e];
+    int n = w->sizeDom;
+    InfoValueVar** wv = w->infoVal;
+    for (int i = 0; i < n; i++) {
+      uint64_t b = bit(e, w, wv[i]);
+      count += (seen & b) == 0;
+      seen |= b;
+    }
+  }
+  if (soft) return count < arity;
+  if (count < arity) {
+    v->sizeDom = 0;
+    return true;
+  }
+  return v->sizeDom != before;
+}
+
 bool AllDiff::revise(Variable* v, int pos) {
   nbChecks++;
+  if (narrow)
+    return slotShift ? reviseNarrow<false, true>(v, pos) : reviseNarrow<false, false>(v, pos);
   nextStamp();
   int count = 0;
   const int end = endScopeFrom(pos);
@@ -66,6 +158,8 @@ bool AllDiff::revise(Variable* v, int pos) {
 }
 
 bool AllDiff::softRevise(Variable* v, int pos) {
+  if (narrow)
+    return slotShift ? reviseNarrow<true, true>(v, pos) : reviseNarrow<true, false>(v, pos);
   nextStamp();
   int count = 0;
   const int end = endScopeFrom(pos);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cassert>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,4 +26,18 @@ class AllDiff : public Constraint {
 
  private:
   int* sortedCur;  // scratch for switched: the current values, sorted
+  // When every declared value of the scope lies in [valueBase, valueBase
+  // + 64), revisions mark values in one word instead of the shared stamp
+  // table: same removals, same order, same answer.
+  bool narrow = false;
+  int valueBase = 0;
+  // When also every variable's declared values are consecutive: per scope
+  // slot (the doubled scope), its first value minus valueBase; else null.
+  int* slotShift = nullptr;
+  uint64_t bitOf(int a) const {
+    assert(a >= valueBase && a - valueBase < 64);
+    return (uint64_t)1 << (unsigned)(a - valueBase);
+  }
+  template <bool soft, bool consecutive>
+  bool reviseNarrow(Variable* v, int pos);
 };

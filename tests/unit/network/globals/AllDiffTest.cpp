@@ -123,6 +123,81 @@ TEST(AllDiff, ReviseIsSoundAgainstBruteForce) {
   }
 }
 
+// Scopes whose values span fewer than 64 are revised over a word of marks
+// (from the record's index when each variable's values are consecutive),
+// the others over the shared stamp table.  The same random states, once
+// with values in a narrow span (0..63 from base, base near both ends of
+// int) and once spread 1000 apart, must give the same removals in the
+// same order, the same answers and the same check counts.
+TEST(AllDiff, WordOfMarksRevisesAsTheStampTable) {
+  std::mt19937 rng(11);
+  const int bases[] = {0, -40, 2147483584, -2147483647 - 1};
+  for (int round = 0; round < 600; round++) {
+    const int n = 2 + rng() % 6;
+    const int base = bases[round % 4];
+    const bool runs = round % 3 == 0;  // every variable over consecutive values
+    std::vector<Variable*> nv, wv;
+    for (int i = 0; i < n; i++) {
+      // Declared offsets in 0..63, the ends included now and then.
+      std::set<int> offs;
+      const int d = 1 + rng() % 7;
+      if (runs) {
+        int s0 = rng() % 5 == 0 ? 64 - d : (int)(rng() % (65 - d));
+        for (int k = 0; k < d; k++) offs.insert(s0 + k);
+      } else {
+        while ((int)offs.size() < d) offs.insert(rng() % 64);
+        if (round % 5 == 0) offs.insert(63);
+        if (round % 7 == 0) offs.insert(0);
+      }
+      std::vector<int> o(offs.begin(), offs.end());
+      std::vector<int> narrowVals, wideVals;
+      for (int k : o) {
+        narrowVals.push_back(base + k);
+        wideVals.push_back(k * 1000 - 5000);
+      }
+      std::string id = std::to_string(round) + "_" + std::to_string(i);
+      Variable* a = makeVar("adn" + id, narrowVals);
+      Variable* b = makeVar("adw" + id, wideVals);
+      // The same live subset and the same permutation on both sides.
+      std::set<int> keepIdx;
+      for (size_t k = 0; k < o.size(); k++)
+        if (rng() % 3 != 0) keepIdx.insert((int)k);
+      if (keepIdx.empty() || rng() % 4 == 0) keepIdx = {(int)(rng() % o.size())};
+      std::set<int> ka, kb;
+      for (int k : keepIdx) {
+        ka.insert(narrowVals[k]);
+        kb.insert(wideVals[k]);
+      }
+      keepOnly(a, ka);
+      keepOnly(b, kb);
+      nv.push_back(a);
+      wv.push_back(b);
+    }
+    AllDiff* cn = makeAllDiff(nv);
+    AllDiff* cw = makeAllDiff(wv);
+    Snapshot sn(nv), sw(wv);
+    // The position of each live value in its declared list, in live order.
+    auto order = [](Variable* x) {
+      std::vector<int> r;
+      for (int i = 0; i < x->sizeDom; i++) r.push_back((int)(x->infoVal[i] - x->records));
+      return r;
+    };
+    for (int p = 0; p < n; p++) {
+      ASSERT_EQ(cn->softRevise(nv[p], p), cw->softRevise(wv[p], p)) << "round " << round;
+      uint64_t c0 = Constraint::nbChecks;
+      bool rn = cn->revise(nv[p], p);
+      uint64_t c1 = Constraint::nbChecks;
+      bool rw = cw->revise(wv[p], p);
+      uint64_t c2 = Constraint::nbChecks;
+      ASSERT_EQ(rn, rw) << "round " << round << " position " << p;
+      ASSERT_EQ(c1 - c0, c2 - c1);
+      ASSERT_EQ(order(nv[p]), order(wv[p])) << "round " << round << " position " << p;
+      sn.restore();
+      sw.restore();
+    }
+  }
+}
+
 TEST(AllDiff, TableRelationListsEqualPairsAsConflicts) {
   Variable* x = makeVar("ad4_x", {1, 2});
   Variable* y = makeVar("ad4_y", {2, 3});
