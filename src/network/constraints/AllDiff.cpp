@@ -10,22 +10,18 @@
 AllDiff::AllDiff(const std::string& nm, Variable** sc, int ar, int id)
     : Constraint(nm, sc, nullptr, ar, id) {
   sortedCur = new int[ar > 0 ? ar : 1];
-  long long lo = 0, hi = -1;
-  for (int i = 0; i < ar; i++)
-    for (int k = 0; k < scope[i]->initSize; k++) {
-      long long a = scope[i]->records[k].dom;
-      if (hi < lo) {
-        lo = hi = a;
-      } else {
-        lo = a < lo ? a : lo;
-        hi = a > hi ? a : hi;
-      }
-    }
-  // A variable without values keeps the scope on the stamp table: the word
-  // revision reads each variable's first record.
-  narrow = hi - lo < 64;
-  for (int i = 0; i < ar; i++)
-    if (scope[i]->initSize == 0) narrow = false;
+  // The declared bounds of the scope.  A variable without values keeps the
+  // scope on the stamp table: the word revision reads each variable's first
+  // record.
+  long long lo = 0, hi = 0;
+  narrow = ar > 0;
+  for (int i = 0; i < ar; i++) {
+    const Variable* x = scope[i];
+    if (x->initSize == 0) narrow = false;
+    if (i == 0 || x->minValDom < lo) lo = x->minValDom;
+    if (i == 0 || x->maxValDom > hi) hi = x->maxValDom;
+  }
+  narrow = narrow && hi - lo < 64;
   valueBase = (int)lo;
   // Variables whose declared values follow each other (v0, v0 + 1, ...):
   // the mark of a record is then its index shifted by v0 - valueBase, with
