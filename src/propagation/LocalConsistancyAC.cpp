@@ -104,8 +104,8 @@ bool LocalConsistancyAC::propagateT(L* lp) {
     int pos = e.position;
     bool changed;
     BinarySupportTable* t = c->binary;
-    Variable* w = t ? c->scope[1 - pos] : nullptr;
-    if (t && BinarySupportTable::small(v, w)) {
+    if (t && t->smallArc[pos]) {
+      Variable* w = c->scope[1 - pos];
       if (w != wordOf) {
         word = BinarySupportTable::liveWord(w);
         wordOf = w;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,6 +28,9 @@ class BinarySupportTable {
   uint64_t* live = nullptr;
 
   long long pairsHeld = 0;
+  // smallArc[pos]: revise(pos, ...) is reviseSmall (both variables small),
+  // decided once from the declared sizes.
+  bool smallArc[2] = {false, false};
 
   bool built() const { return bits[0] != nullptr; }
 
@@ -37,6 +41,7 @@ class BinarySupportTable {
     delete[] live;
     bits[0] = bits[1] = nullptr;
     live = nullptr;
+    smallArc[0] = smallArc[1] = false;
     pairsBudget += pairsHeld;
     pairsHeld = 0;
   }
@@ -55,6 +60,8 @@ class BinarySupportTable {
       bits[p] = new uint64_t[(size_t)rowWords[p] * (v[p]->initSize > 0 ? v[p]->initSize : 1)]();
     }
     live = new uint64_t[(rowWords[0] > rowWords[1] ? rowWords[0] : rowWords[1]) + 1]();
+    smallArc[0] = small(x, y);
+    smallArc[1] = small(y, x);
     for (int a = 0; a < x->initSize; a++)
       for (int b = 0; b < y->initSize; b++)
         if (ok(x->records[a].dom, y->records[b].dom)) {
@@ -153,8 +160,11 @@ class BinarySupportTable {
   // branch per value, as a word of positions.  They are then visited in
   // increasing order; a removal brings the last live value to the vacated
   // position, where it is looked at next if it needs a look, exactly as a
-  // scan of the positions would do.
-  bool reviseSmall(int pos, Variable* v, Variable* w, uint64_t one, uint64_t& checks) {
+  // scan of the positions would do.  When w has at most three live values
+  // and no verdicts or conflict counts apply, visitFew gives the same
+  // result.  Inlined into the propagation loop, its hottest caller.
+  __attribute__((always_inline)) bool reviseSmall(int pos, Variable* v, Variable* w, uint64_t one,
+                                                  uint64_t& checks) {
     int S = w->sizeDom;
     if (maxConflicts && maxConflicts[pos] < S) return false;
     InfoValueVar** wv = w->infoVal;
@@ -166,6 +176,11 @@ class BinarySupportTable {
     uint64_t need = 0;
     for (int i = 0; i < n; i++) need |= (~(one >> rs[vv[i] - vrec]) & 1) << i;
     if (!need) return false;
+    if (S >= 1 && S <= 3 && !conflicts[pos] && !verdict[pos]) {
+      if (S == 1) return visitFew<1>(pos, v, wv, wrec, n, need, checks);
+      if (S == 2) return visitFew<2>(pos, v, wv, wrec, n, need, checks);
+      return visitFew<3>(pos, v, wv, wrec, n, need, checks);
+    }
     return visit(pos, v, wv, wrec, S, one, n, need, checks);
   }
 
@@ -192,8 +207,9 @@ class BinarySupportTable {
     a->header.posInVar = n;
   }
 
-  bool visit(int pos, Variable* v, InfoValueVar** wv, const InfoValueVar* wrec, int S, uint64_t one,
-             int n, uint64_t need, uint64_t& checks) {
+  __attribute__((always_inline)) bool visit(int pos, Variable* v, InfoValueVar** wv,
+                                            const InfoValueVar* wrec, int S, uint64_t one, int n,
+                                            uint64_t need, uint64_t& checks) {
     unsigned* rs = res[pos];
     const unsigned char* vd = verdict[pos];
     const int* tc = conflicts[pos];
@@ -224,6 +240,57 @@ class BinarySupportTable {
     v->sizeDom = n;
     checks += count;
     return n < before;
+  }
+
+  // visit when w has S <= 3 live values and no value of v has a verdict or
+  // a conflict count.  A value looked at then costs the number of values
+  // of w examined in live order up to the first its row allows (all S when
+  // none does), takes that value as its residue, or leaves when there is
+  // none.  Those fates do not depend on the order of the looks, so they
+  // are read first, with no branch per value; the removals then run in the
+  // order of visit, which fixes the final permutation.  A small arc's rows
+  // are one word each.
+  template <int S>
+  bool visitFew(int pos, Variable* v, InfoValueVar** wv, const InfoValueVar* wrec, int n,
+                uint64_t need, uint64_t& checks) {
+    assert(rowWords[pos] == 1);
+    unsigned q[S];
+    for (int j = 0; j < S; j++) q[j] = (unsigned)(wv[j] - wrec);
+    unsigned* rs = res[pos];
+    const uint64_t* rows = bits[pos];
+    InfoValueVar** vv = v->infoVal;
+    const InfoValueVar* vrec = v->records;
+    uint64_t drop = 0;
+    uint64_t count = 0;
+    for (uint64_t m = need; m; m &= m - 1) {
+      int i = __builtin_ctzll(m);
+      unsigned k = (unsigned)(vv[i] - vrec);
+      uint64_t r = rows[k];
+      // first: the first allowed value in live order (q[S-1] when only it
+      // or none is); seen: whether one of q[0..j] is allowed.
+      unsigned first = q[S - 1];
+      for (int j = S - 2; j >= 0; j--) first = ((r >> q[j]) & 1) ? q[j] : first;
+      uint64_t seen = 0, cost = S;
+      for (int j = 0; j < S - 1; j++) {
+        seen |= (r >> q[j]) & 1;
+        cost -= seen;
+      }
+      uint64_t allowed = seen | ((r >> q[S - 1]) & 1);
+      rs[k] = allowed ? first : rs[k];
+      count += cost;
+      drop |= (allowed ^ 1) << i;
+    }
+    checks += count;
+    if (!drop) return false;
+    do {
+      int i = __builtin_ctzll(drop);
+      drop &= drop - 1;
+      dropAt(vv, i, n);
+      uint64_t moved = (uint64_t)1 << n;
+      if (drop & moved) drop ^= moved | ((uint64_t)1 << i);
+    } while (drop);
+    v->sizeDom = n;
+    return true;
   }
 
   // oneWord: w has fewer than 64 values (the residue "none" included), so

@@ -134,8 +134,9 @@ struct Sizes {
 
 // Domain sizes on both sides of each word boundary of the tables: one word
 // for both variables, more than 64 values revised, more than 63 values to
-// look into, both large.
-const Sizes sizes[] = {{5, 7}, {64, 9}, {65, 12}, {9, 63}, {12, 64}, {70, 130}};
+// look into, both large; and domains so small that most revisions look
+// into one, two or three live values.
+const Sizes sizes[] = {{5, 7}, {64, 9}, {65, 12}, {9, 63}, {12, 64}, {70, 130}, {3, 4}, {6, 3}};
 
 }  // namespace
 
