@@ -213,7 +213,7 @@ bool DdnnfCompiler::checkSat(int L) {
       // A solution of the component: fix what is left, then come back to L
       // (which restores every domain when decisions were taken).
       for (Variable* v : ac->vecVar)
-        if (v->sizeDom > 1) v->sizeDom = 1;
+        if (v->sizeDom > 1) v->setSize(1);
       ac->cancelUntil(L);
       return true;
     }

@@ -34,7 +34,8 @@ Variable::Variable(const std::string& n, Domain* d, int id)
       minProp(InfoValueVar::currentProp),
       domain(d),
       tmpVariable(0),
-      capCont(0) {
+      capCont(0),
+      liveBits(0) {
   // Declared indices, positions and global numbers are 24-bit fields.
   long long lastGlb = (long long)InfoValueVar::currentProp + initSize - 1;
   if ((unsigned long long)initSize > InfoValueVar::maxField ||
@@ -63,6 +64,7 @@ Variable::Variable(const std::string& n, Domain* d, int id)
     r->header.posInVar = (unsigned)i;
     r->header.changed = 0;
     infoVal[i] = r;
+    liveBits |= bitOf((unsigned)i);
   }
   long long inter = (long long)maxValDom - minValDom;
   if (inter > largestInterFull) largestInterFull = inter;
@@ -93,7 +95,8 @@ Variable::Variable()
       minProp(InfoValueVar::currentProp),
       domain(nullptr),
       tmpVariable(0),
-      capCont(0) {}
+      capCont(0),
+      liveBits(0) {}
 
 void Variable::assignValue(int value) {
   int pos = positionDom(value);
@@ -104,7 +107,7 @@ void Variable::backTrackDiff(int level) {
   assert(level >= 0 && level < (int)saveSize.size() && saveSize[level] >= sizeDom);
   int target = saveSize[level];
   for (int i = sizeDom; i < target; i++) infoVal[i]->diff = -1;
-  sizeDom = target;
+  setSize(target);
   saveSize.resize(level);
   VANTOR_DEEP_ASSERT(consistent());
 }
@@ -130,7 +133,7 @@ bool Variable::consistent() const {
     if (s > prev || s < 0) return false;
     prev = s;
   }
-  return sizeDom <= prev;
+  return sizeDom <= prev && liveBits == prefixBits();
 }
 
 void Variable::addConstraint(Constraint* c, int pos) {

@@ -16,6 +16,9 @@ class Constraint;
 // prefix of length sizeDom is the live domain; records beyond it lie in
 // removal order (most recent first), so restoring an older size re-admits
 // exactly the values removed since.  saveSize is the trail of sizes.
+// liveBits holds the live prefix as bits of declared indices (those below
+// 64), kept by every change of the prefix: a variable of at most 64
+// values has its live set in one word.
 // The fields a local-search flip or move scan reads come first, together,
 // and the object starts on a cache line: updating a neighbour's candidates
 // then touches one line of it.
@@ -46,6 +49,7 @@ class alignas(64) Variable {
   std::vector<int> saveSize;
   int tmpVariable;
   int capCont;
+  uint64_t liveBits;
 
   static int smallestValue;
   static int biggestValue;
@@ -56,6 +60,16 @@ class alignas(64) Variable {
   // Throws std::runtime_error when the values cannot be numbered in 24 bits.
   Variable(const std::string& name, Domain* d, int id);
   Variable();
+
+  // Bit of the record of declared index k in liveBits (none from 64 on).
+  static uint64_t bitOf(unsigned k) { return (uint64_t)(k < 64) << (k & 63); }
+  uint64_t bitOf(const InfoValueVar* r) const { return bitOf((unsigned)(r - records)); }
+  // liveBits as the live prefix makes it.
+  uint64_t prefixBits() const {
+    uint64_t b = 0;
+    for (int i = 0; i < sizeDom; i++) b |= bitOf(infoVal[i]);
+    return b;
+  }
 
   // ---- domain changes (O(1)) ----
   void removeInfoVal(int pos) {
@@ -68,6 +82,7 @@ class alignas(64) Variable {
     infoVal[last] = a;
     b->header.posInVar = pos;
     a->header.posInVar = last;
+    liveBits &= ~bitOf(a);
   }
   void permute(int a, int b, InfoValueVar* tmp) {
     tmp = infoVal[a];
@@ -75,6 +90,8 @@ class alignas(64) Variable {
     infoVal[b] = tmp;
     infoVal[a]->header.posInVar = a;
     tmp->header.posInVar = b;
+    // A swap across the end of the prefix exchanges a live and a dead value.
+    if ((a < sizeDom) != (b < sizeDom)) liveBits ^= bitOf(infoVal[a]) | bitOf(tmp);
   }
   void assignValue(int value);
   void onlyInfoVal(int pos) {
@@ -86,9 +103,14 @@ class alignas(64) Variable {
     a->header.posInVar = 0;
     b->header.posInVar = pos;
     sizeDom = 1;
+    liveBits = bitOf(a);
   }
+  // Moves the end of the live prefix to n: the values beyond it leave, or
+  // the values up to it come back.
   void setSize(int n) {
     assert(n >= 0 && n <= initSize);
+    for (int i = n; i < sizeDom; i++) liveBits &= ~bitOf(infoVal[i]);
+    for (int i = sizeDom; i < n; i++) liveBits |= bitOf(infoVal[i]);
     sizeDom = n;
   }
   void pushSize() { saveSize.push_back(sizeDom); }
@@ -96,20 +118,20 @@ class alignas(64) Variable {
   // trail is never below the current one.
   void backTrack() {
     assert(!saveSize.empty() && saveSize.back() >= sizeDom);
-    sizeDom = saveSize.back();
+    setSize(saveSize.back());
     saveSize.pop_back();
     VANTOR_DEEP_ASSERT(consistent());
   }
   void backTrack(int level) {
     assert(level >= 0 && level < (int)saveSize.size() && saveSize[level] >= sizeDom);
-    sizeDom = saveSize[level];
+    setSize(saveSize[level]);
     saveSize.resize(level);
     VANTOR_DEEP_ASSERT(consistent());
   }
   void backTrackDiff(int level);
   void fixNewSize() { currentSizeDom = sizeDom; }
   void reinitVariable() {
-    sizeDom = blocked ? 1 : currentSizeDom;
+    setSize(blocked ? 1 : currentSizeDom);
     saveSize.clear();
   }
   int positionDom(int value) const {

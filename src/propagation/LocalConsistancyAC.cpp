@@ -92,11 +92,6 @@ static inline bool reviseArc(Constraint* c, Variable* v, int pos) {
 
 template <class L>
 bool LocalConsistancyAC::propagateT(L* lp) {
-  // The live word of the last small variable revised against (the arcs a
-  // change queues all look into the same variable), valid until that
-  // variable changes; any other revision voids it too.
-  Variable* wordOf = nullptr;
-  uint64_t word = 0;
   while (!lp->isEmpty()) {
     Couple& e = lp->pop();
     Constraint* c = e.c;
@@ -104,19 +99,11 @@ bool LocalConsistancyAC::propagateT(L* lp) {
     int pos = e.position;
     bool changed;
     BinarySupportTable* t = c->binary;
-    if (t && t->smallArc[pos]) {
-      Variable* w = c->scope[1 - pos];
-      if (w != wordOf) {
-        word = BinarySupportTable::liveWord(w);
-        wordOf = w;
-      }
-      changed = t->reviseSmall(pos, v, w, word, Constraint::nbChecks);
-    } else {
+    if (t && t->smallArc[pos])
+      changed = t->reviseSmall(pos, v, c->scope[1 - pos], Constraint::nbChecks);
+    else
       changed = reviseArc(c, v, pos);
-      if (!t) wordOf = nullptr;
-    }
     if (!changed) continue;
-    if (v == wordOf) wordOf = nullptr;
     c->active = true;
     if (v->sizeDom == 0) {
       increase(c);

@@ -54,7 +54,7 @@ int CompleteSolver::macLoop(bool verb, bool lapAtRestart) {
       Variable* x = pickVariable();
       if (!x) {
         for (Variable* v : vecVar)
-          if (v->sizeDom > 1) v->sizeDom = 1;
+          if (v->sizeDom > 1) v->setSize(1);
         VANTOR_DEEP_ASSERT(ac->solutionHolds());
         return 1;
       }

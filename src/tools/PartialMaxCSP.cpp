@@ -76,7 +76,7 @@ void PartialMaxCSP::openLevel(Variable* x) {
   decisionLevel++;
   saveSizeLevelFalseConstraint.push_back((int)falseUnderPartialInterpretation.size());
   for (Variable* y : vecVar) y->pushSize();
-  x->sizeDom = 1;
+  x->setSize(1);
   pushNeighbours(x);
 }
 

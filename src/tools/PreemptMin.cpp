@@ -67,7 +67,7 @@ int PreemptMin::search(bool) {
     for (size_t j = 0; ok && j < vars.size(); j++) {
       Variable* x = vars[j];
       x->blocked = false;
-      x->sizeDom = x->currentSizeDom;
+      x->setSize(x->currentSizeDom);
       x->saveSize.clear();
       int p = x->positionDom(t[j]);
       if (p < 0)

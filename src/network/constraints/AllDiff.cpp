@@ -65,7 +65,7 @@ bool AllDiff::reviseNarrow(Variable* v, int pos) {
     uint64_t fixed = w->sizeDom == 1;
     uint64_t b = bit(e, w, w->infoVal[0]) & (0 - fixed);
     if (seen & b) {
-      if (!soft) v->sizeDom = 0;
+      if (!soft) v->setSize(0);
       return true;
     }
     seen |= b;
@@ -99,7 +99,7 @@ bool AllDiff::reviseNarrow(Variable* v, int pos) {
   }
   if (soft) return count < arity;
   if (count < arity) {
-    v->sizeDom = 0;
+    v->setSize(0);
     return true;
   }
   return v->sizeDom != before;
@@ -118,7 +118,7 @@ bool AllDiff::revise(Variable* v, int pos) {
     Variable* w = scope[e];
     if (w->sizeDom != 1) continue;
     if (testAndStamp(w->infoVal[0]->dom)) {
-      v->sizeDom = 0;
+      v->setSize(0);
       return true;
     }
     count++;
@@ -147,7 +147,7 @@ bool AllDiff::revise(Variable* v, int pos) {
 
   // 4. Fewer distinct values than variables: no assignment exists.
   if (count < arity) {
-    v->sizeDom = 0;
+    v->setSize(0);
     return true;
   }
   return v->sizeDom != before;

@@ -94,6 +94,12 @@ class BinarySupportTable {
   // variables at positions 0 and 1.
   bool universal(const Variable* x, const Variable* y) {
     int words = rowWords[0];
+    if (y->initSize < 64) {
+      uint64_t one = liveWord(y);
+      for (int i = 0; i < x->sizeDom; i++)
+        if (one & ~*row(0, (unsigned)(x->infoVal[i] - x->records))) return false;
+      return true;
+    }
     uint64_t* L = live;
     for (int q = 0; q < words; q++) L[q] = 0;
     for (int j = 0; j < y->sizeDom; j++) {
@@ -135,7 +141,7 @@ class BinarySupportTable {
   // tests are one bit or a few words of the row, with no record read.
   bool revise(int pos, Variable* v, Variable* w, uint64_t& checks) {
     if (w->initSize < 64) {
-      if (v->initSize <= 64) return reviseSmall(pos, v, w, liveWord(w), checks);
+      if (v->initSize <= 64) return reviseSmall(pos, v, w, checks);
       return reviseWith<true>(pos, v, w, checks);
     }
     return reviseWith<false>(pos, v, w, checks);
@@ -146,42 +152,46 @@ class BinarySupportTable {
     return w->initSize < 64 && v->initSize <= 64;
   }
   // The live values of w (fewer than 64 values) as one word, bit k for
-  // the value of declared index k.
+  // the value of declared index k: the word the variable keeps.
   static uint64_t liveWord(const Variable* w) {
-    uint64_t one = 0;
-    for (int j = 0, S = w->sizeDom; j < S; j++)
-      one |= (uint64_t)1 << (unsigned)(w->infoVal[j] - w->records);
-    return one;
+    assert(w->initSize < 64 && w->liveBits == w->prefixBits());
+    return w->liveBits;
   }
 
-  // revise when small(v, w), one being liveWord(w) (which a caller
-  // revising several arcs towards the same unchanged w reads once).  The
-  // positions of v whose residue is dead are found first, without a
-  // branch per value, as a word of positions.  They are then visited in
-  // increasing order; a removal brings the last live value to the vacated
-  // position, where it is looked at next if it needs a look, exactly as a
-  // scan of the positions would do.  When w has at most three live values
-  // and no verdicts or conflict counts apply, visitFew gives the same
-  // result.  Inlined into the propagation loop, its hottest caller.
-  __attribute__((always_inline)) bool reviseSmall(int pos, Variable* v, Variable* w, uint64_t one,
+  // revise when small(v, w).  The live values of v whose residue is dead
+  // are found first, from the two variables' live words, without a branch
+  // per value.  They are then visited in increasing order of position; a
+  // removal brings the last live value to the vacated position, where it
+  // is looked at next if it needs a look, exactly as a scan of the
+  // positions would do.  When w has at most three live values and no
+  // verdicts or conflict counts apply, visitFew gives the same result.
+  // Inlined into the propagation loop, its hottest caller.
+  __attribute__((always_inline)) bool reviseSmall(int pos, Variable* v, Variable* w,
                                                   uint64_t& checks) {
     int S = w->sizeDom;
     if (maxConflicts && maxConflicts[pos] < S) return false;
+    assert(v->liveBits == v->prefixBits());
+    uint64_t one = liveWord(w);
+    const unsigned* rs = res[pos];
+    // Bits of the declared indices of the values that need a look.
+    uint64_t needK = 0;
+    for (uint64_t m = v->liveBits; m; m &= m - 1) {
+      unsigned k = (unsigned)__builtin_ctzll(m);
+      needK |= (~(one >> rs[k]) & 1) << k;
+    }
+    if (!needK) return false;
     InfoValueVar** wv = w->infoVal;
     const InfoValueVar* wrec = w->records;
-    const unsigned* rs = res[pos];
-    InfoValueVar** vv = v->infoVal;
-    const InfoValueVar* vrec = v->records;
-    int n = v->sizeDom;
-    uint64_t need = 0;
-    for (int i = 0; i < n; i++) need |= (~(one >> rs[vv[i] - vrec]) & 1) << i;
-    if (!need) return false;
     if (S >= 1 && S <= 3 && !conflicts[pos] && !verdict[pos]) {
-      if (S == 1) return visitFew<1>(pos, v, wv, wrec, n, need, checks);
-      if (S == 2) return visitFew<2>(pos, v, wv, wrec, n, need, checks);
-      return visitFew<3>(pos, v, wv, wrec, n, need, checks);
+      if (S == 1) return visitFew<1>(pos, v, wv, wrec, needK, checks);
+      if (S == 2) return visitFew<2>(pos, v, wv, wrec, needK, checks);
+      return visitFew<3>(pos, v, wv, wrec, needK, checks);
     }
-    return visit(pos, v, wv, wrec, S, one, n, need, checks);
+    const InfoValueVar* vrec = v->records;
+    uint64_t need = 0;
+    for (uint64_t m = needK; m; m &= m - 1)
+      need |= (uint64_t)1 << vrec[__builtin_ctzll(m)].header.posInVar;
+    return visit(pos, v, wv, wrec, S, one, v->sizeDom, need, checks);
   }
 
  private:
@@ -198,13 +208,15 @@ class BinarySupportTable {
   }
   // Removes the value at position i of the live prefix vv[0..n), as
   // Variable::removeInfoVal does: the last live value takes its place.
-  static void dropAt(InfoValueVar** vv, int i, int& n) {
+  // Its bit joins gone, which the caller takes out of the live word.
+  static void dropAt(InfoValueVar** vv, const InfoValueVar* vrec, int i, int& n, uint64_t& gone) {
     InfoValueVar* a = vv[i];
     InfoValueVar* b = vv[--n];
     vv[i] = b;
     vv[n] = a;
     b->header.posInVar = i;
     a->header.posInVar = n;
+    gone |= Variable::bitOf((unsigned)(a - vrec));
   }
 
   __attribute__((always_inline)) bool visit(int pos, Variable* v, InfoValueVar** wv,
@@ -217,6 +229,7 @@ class BinarySupportTable {
     const InfoValueVar* vrec = v->records;
     int before = n;
     uint64_t count = 0;
+    uint64_t gone = 0;
     do {
       int i = __builtin_ctzll(need);
       need &= need - 1;
@@ -233,11 +246,12 @@ class BinarySupportTable {
         }
         count += (uint64_t)S;
       }
-      dropAt(vv, i, n);
+      dropAt(vv, vrec, i, n, gone);
       uint64_t moved = (uint64_t)1 << n;
       if (need & moved) need ^= moved | ((uint64_t)1 << i);
     } while (need);
     v->sizeDom = n;
+    v->liveBits &= ~gone;
     checks += count;
     return n < before;
   }
@@ -249,10 +263,11 @@ class BinarySupportTable {
   // none.  Those fates do not depend on the order of the looks, so they
   // are read first, with no branch per value; the removals then run in the
   // order of visit, which fixes the final permutation.  A small arc's rows
-  // are one word each.
+  // are one word each.  needK: the values to look at, as bits of their
+  // declared indices.
   template <int S>
-  bool visitFew(int pos, Variable* v, InfoValueVar** wv, const InfoValueVar* wrec, int n,
-                uint64_t need, uint64_t& checks) {
+  bool visitFew(int pos, Variable* v, InfoValueVar** wv, const InfoValueVar* wrec, uint64_t needK,
+                uint64_t& checks) {
     assert(rowWords[pos] == 1);
     unsigned q[S];
     for (int j = 0; j < S; j++) q[j] = (unsigned)(wv[j] - wrec);
@@ -262,9 +277,8 @@ class BinarySupportTable {
     const InfoValueVar* vrec = v->records;
     uint64_t drop = 0;
     uint64_t count = 0;
-    for (uint64_t m = need; m; m &= m - 1) {
-      int i = __builtin_ctzll(m);
-      unsigned k = (unsigned)(vv[i] - vrec);
+    for (uint64_t m = needK; m; m &= m - 1) {
+      unsigned k = (unsigned)__builtin_ctzll(m);
       uint64_t r = rows[k];
       // first: the first allowed value in live order (q[S-1] when only it
       // or none is); seen: whether one of q[0..j] is allowed.
@@ -278,18 +292,21 @@ class BinarySupportTable {
       uint64_t allowed = seen | ((r >> q[S - 1]) & 1);
       rs[k] = allowed ? first : rs[k];
       count += cost;
-      drop |= (allowed ^ 1) << i;
+      drop |= (allowed ^ 1) << vrec[k].header.posInVar;
     }
     checks += count;
     if (!drop) return false;
+    int n = v->sizeDom;
+    uint64_t gone = 0;
     do {
       int i = __builtin_ctzll(drop);
       drop &= drop - 1;
-      dropAt(vv, i, n);
+      dropAt(vv, vrec, i, n, gone);
       uint64_t moved = (uint64_t)1 << n;
       if (drop & moved) drop ^= moved | ((uint64_t)1 << i);
     } while (drop);
     v->sizeDom = n;
+    v->liveBits &= ~gone;
     return true;
   }
 
@@ -321,6 +338,7 @@ class BinarySupportTable {
     int n = v->sizeDom;
     int before = n;
     uint64_t count = 0;
+    uint64_t gone = 0;
     int i = 0;
     while (i < n) {
       InfoValueVar* a = vv[i];
@@ -352,9 +370,10 @@ class BinarySupportTable {
         }
         count += (uint64_t)S;
       }
-      dropAt(vv, i, n);
+      dropAt(vv, vrec, i, n, gone);
     }
     v->sizeDom = n;
+    v->liveBits &= ~gone;
     checks += count;
     return n < before;
   }

@@ -134,7 +134,7 @@ bool Element::reviseConstantIndex(Variable* v) {
   const int i = tmpValue[0];
   if (i < 1 || i > n) {
     if (v->sizeDom == 0) return false;
-    v->sizeDom = 0;
+    v->setSize(0);
     return true;
   }
   const bool vIsEntry = isVar[i] && tabValOrVars[i].var == v;

@@ -146,6 +146,59 @@ TEST(Variable, TrailAgainstNaiveModel) {
   }
 }
 
+// The live word follows every change of the live prefix, including the
+// ones no search makes in order (sizes set directly, swaps across the end
+// of the prefix, resets), on a variable whose last values have no bit.
+TEST(Variable, LiveWordFollowsEveryChangeOfThePrefix) {
+  std::vector<int> vals;
+  for (int x = 0; x < 70; x++) vals.push_back(3 * x - 50);
+  Domain* d = makeDomain(vals);
+  srand(777);
+  for (int round = 0; round < 100; round++) {
+    Variable v("V", d, 0);
+    for (int step = 0; step < 80; step++) {
+      int n = v.sizeDom;
+      switch (rand() % 9) {
+        case 0:
+          v.pushSize();
+          break;
+        case 1:
+          if (n > 0) v.removeInfoVal(rand() % n);
+          break;
+        case 2:
+          if (n > 0) v.onlyInfoVal(rand() % n);
+          break;
+        case 3:
+          v.setSize(rand() % (v.initSize + 1));
+          break;
+        case 4:
+          v.permute(rand() % v.initSize, rand() % v.initSize, nullptr);
+          break;
+        case 5:
+          if (!v.saveSize.empty() && v.saveSize.back() >= n) v.backTrack();
+          break;
+        case 6:
+          if (!v.saveSize.empty() && v.saveSize[0] >= n) v.backTrackDiff(0);
+          break;
+        case 7:
+          v.sortInfo();
+          break;
+        default:
+          v.fixNewSize();
+          v.setBlocked(rand() % 4 == 0);
+          v.reinitVariable();
+          break;
+      }
+      uint64_t expected = 0;
+      for (int i = 0; i < v.sizeDom; i++) {
+        int k = (int)(v.infoVal[i] - v.records);
+        if (k < 64) expected |= (uint64_t)1 << k;
+      }
+      ASSERT_EQ(v.liveBits, expected) << "round " << round << " step " << step;
+    }
+  }
+}
+
 // The whole-structure check (run at every backtrack when deep checks are
 // on) sees each kind of damage a faulty caller can leave.
 TEST(Variable, ConsistentSeesADamagedPrefixOrTrail) {
@@ -160,6 +213,8 @@ TEST(Variable, ConsistentSeesADamagedPrefixOrTrail) {
       {"record twice, one lost", false, [](Variable& v) { v.infoVal[3] = v.infoVal[1]; }},
       {"size beyond the records", false, [](Variable& v) { v.sizeDom = v.initSize + 1; }},
       {"negative size", false, [](Variable& v) { v.sizeDom = -1; }},
+      {"live word not the live prefix", false, [](Variable& v) { v.liveBits ^= 1; }},
+      {"size set without the live word", false, [](Variable& v) { v.sizeDom = 4; }},
       {"trail growing from one level to the next", false,
        [](Variable& v) {
          v.saveSize = {2, 3};
