@@ -218,6 +218,16 @@ class BinarySupportTable {
     a->header.posInVar = n;
     gone |= Variable::bitOf((unsigned)(a - vrec));
   }
+  // dropAt for a visit in increasing order of position: pending holds the
+  // positions still to look at (those above i), and the bit of the last
+  // live value follows it to position i, to be looked at next.
+  __attribute__((always_inline)) static void dropCarrying(InfoValueVar** vv,
+                                                          const InfoValueVar* vrec, int i, int& n,
+                                                          uint64_t& gone, uint64_t& pending) {
+    dropAt(vv, vrec, i, n, gone);
+    uint64_t moved = (uint64_t)1 << n;
+    if (pending & moved) pending ^= moved | ((uint64_t)1 << i);
+  }
 
   __attribute__((always_inline)) bool visit(int pos, Variable* v, InfoValueVar** wv,
                                             const InfoValueVar* wrec, int S, uint64_t one, int n,
@@ -246,9 +256,7 @@ class BinarySupportTable {
         }
         count += (uint64_t)S;
       }
-      dropAt(vv, vrec, i, n, gone);
-      uint64_t moved = (uint64_t)1 << n;
-      if (need & moved) need ^= moved | ((uint64_t)1 << i);
+      dropCarrying(vv, vrec, i, n, gone, need);
     } while (need);
     v->sizeDom = n;
     v->liveBits &= ~gone;
@@ -301,9 +309,7 @@ class BinarySupportTable {
     do {
       int i = __builtin_ctzll(drop);
       drop &= drop - 1;
-      dropAt(vv, vrec, i, n, gone);
-      uint64_t moved = (uint64_t)1 << n;
-      if (drop & moved) drop ^= moved | ((uint64_t)1 << i);
+      dropCarrying(vv, vrec, i, n, gone, drop);
     } while (drop);
     v->sizeDom = n;
     v->liveBits &= ~gone;
@@ -322,7 +328,7 @@ class BinarySupportTable {
     uint64_t one = 0;
     uint64_t* L = live;
     if (oneWord) {
-      for (int j = 0; j < S; j++) one |= (uint64_t)1 << (unsigned)(wv[j] - wrec);
+      one = liveWord(w);
     } else {
       for (int q = 0; q <= words; q++) L[q] = 0;
       for (int j = 0; j < S; j++) {
