@@ -5,7 +5,6 @@ import os
 import shutil
 import signal
 import sys
-import tempfile
 import time
 
 from . import checks, configs, instances, results
@@ -119,6 +118,21 @@ def parse_args(argv, prog="vantor-lab run", usage=USAGE, epilog=EPILOG, extra=No
     return a
 
 
+def temp_root():
+    """The folder for temporary files, chosen as tempfile.gettempdir() does
+    but without its probe: that writes and removes a file there, which a
+    runner killed at that moment would leave behind before the guardian
+    knows of any folder."""
+    for name in ("TMPDIR", "TEMP", "TMP"):
+        d = os.environ.get(name)
+        if d and os.path.isdir(d) and os.access(d, os.W_OK | os.X_OK):
+            return os.path.abspath(d)
+    for d in ("/tmp", "/var/tmp", "/usr/tmp"):
+        if os.path.isdir(d) and os.access(d, os.W_OK | os.X_OK):
+            return d
+    return os.getcwd()
+
+
 def find_vantor(option):
     if option:
         return option
@@ -170,7 +184,7 @@ class Runner:
         self.rows = results.RowsFile(out_path)
         # The guardian learns the private folder's name before it exists, so
         # a runner killed right after creating it leaves nothing behind.
-        self.tmp = os.path.join(tempfile.gettempdir(), "vantor-lab-%d-%d" %
+        self.tmp = os.path.join(temp_root(), "vantor-lab-%d-%d" %
                                 (os.getpid(), time.monotonic_ns()))
         self.executor = Executor(self.tmp, guardian)
         os.mkdir(self.tmp, 0o700)

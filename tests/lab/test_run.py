@@ -434,6 +434,38 @@ class Resume(LabCase):
             self.assertEqual(f.read().count("\n"), started)
         self.assertEqual(rows(out), rs)
 
+    def test_only_the_private_folder_is_made_in_the_temporary_folder(self):
+        # A runner killed before the guardian knows its folder must have
+        # made nothing there yet: every file or folder it creates directly
+        # in TMPDIR is recorded through an audit hook.
+        bench = self.bench({"q4.xml": ["instances", "queens", "queens-4-int.xml"]})
+        tmpdir = os.path.join(self.tmp, "tmp")
+        os.makedirs(tmpdir)
+        made = os.path.join(self.tmp, "made.log")
+        watch = (
+            "import os, runpy, sys\n"
+            "tmp, log = sys.argv[1], os.open(sys.argv[2], os.O_WRONLY | os.O_CREAT | os.O_APPEND)\n"
+            "def hook(event, args):\n"
+            "    creates = event == 'os.mkdir' or (event == 'open' and (\n"
+            "        (isinstance(args[2], int) and args[2] & os.O_CREAT) or\n"
+            "        (isinstance(args[1], str) and set(args[1]) & set('wxa'))))\n"
+            "    if creates and isinstance(args[0], str) and \\\n"
+            "            os.path.dirname(os.path.abspath(args[0])) == tmp:\n"
+            "        os.write(log, (os.path.basename(args[0]) + '\\n').encode())\n"
+            "sys.addaudithook(hook)\n"
+            "sys.argv = sys.argv[3:]\n"
+            "runpy.run_path(sys.argv[0], run_name='__main__')\n")
+        p = subprocess.run([sys.executable, "-c", watch, tmpdir, made, LAB, "run", "-o",
+                            self.out(), "--quiet", "mac=-complete", "--", bench],
+                           env=dict(os.environ, VANTOR=VANTOR, TMPDIR=tmpdir),
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual(p.returncode, 0, p.stderr.decode())
+        with open(made) as f:
+            names = f.read().split()
+        self.assertEqual(len(names), 1, names)
+        self.assertRegex(names[0], r"^vantor-lab-\d+-\d+$")
+        self.assertEqual(os.listdir(tmpdir), [])
+
     def test_runs_in_flight_die_with_the_runner(self):
         bench = self.bench({"q4.xml": ["instances", "queens", "queens-4-int.xml"]})
         marker = "marker-%d" % os.getpid()
