@@ -140,10 +140,8 @@ class BinarySupportTable {
   // w are first read into a bit set, so that residue and "no support"
   // tests are one bit or a few words of the row, with no record read.
   bool revise(int pos, Variable* v, Variable* w, uint64_t& checks) {
-    if (w->initSize < 64) {
-      if (v->initSize <= 64) return reviseSmall(pos, v, w, checks);
-      return reviseWith<true>(pos, v, w, checks);
-    }
+    if (smallArc[pos]) return reviseSmall(pos, v, w, checks);
+    if (w->initSize < 64) return reviseWith<true>(pos, v, w, checks);
     return reviseWith<false>(pos, v, w, checks);
   }
 
